@@ -1,0 +1,38 @@
+// The runtime's text functions over 16-bit wide characters, as the Windows
+// runtime has them. The multibyte conversions follow the "C" locale: bytes
+// 0-255 map one to one to the code units 0-255.
+#pragma once
+
+#include <windef.h>
+
+// The standard headers come first: their using-declarations must see only the
+// runtime's own overloads, not these 16-bit ones.
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+VXPLATFORM_API size_t wcslen(const WCHAR* s);
+VXPLATFORM_API int wcscmp(const WCHAR* a, const WCHAR* b);
+VXPLATFORM_API int wcsncmp(const WCHAR* a, const WCHAR* b, size_t n);
+VXPLATFORM_API int _wcsicmp(const WCHAR* a, const WCHAR* b);
+VXPLATFORM_API WCHAR* wcscpy(WCHAR* dst, const WCHAR* src);
+VXPLATFORM_API WCHAR* wcsncpy(WCHAR* dst, const WCHAR* src, size_t n);
+VXPLATFORM_API WCHAR* wcscat(WCHAR* dst, const WCHAR* src);
+VXPLATFORM_API const WCHAR* wcschr(const WCHAR* s, WCHAR c);
+VXPLATFORM_API const WCHAR* wcsrchr(const WCHAR* s, WCHAR c);
+VXPLATFORM_API const WCHAR* wcsstr(const WCHAR* s, const WCHAR* find);
+VXPLATFORM_API int _wtoi(const WCHAR* s);
+VXPLATFORM_API unsigned long wcstoul(const WCHAR* s, WCHAR** end, int base);
+// Converts up to n characters; returns the count written (without the
+// terminator), or the length needed when dst is null.
+VXPLATFORM_API size_t mbstowcs(WCHAR* dst, const char* src, size_t n);
+// Returns the number of bytes written (1), or -1 when the character has no
+// one-byte form.
+VXPLATFORM_API int wctomb(char* mb, WCHAR wc);
+VXPLATFORM_API size_t wcstombs(char* dst, const WCHAR* src, size_t n);
+
+VXPLATFORM_API int lstrlenW(LPCWSTR s);
+VXPLATFORM_API LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int max);
+VXPLATFORM_API int lstrcmpW(LPCWSTR a, LPCWSTR b);
+VXPLATFORM_API int lstrcmpiW(LPCWSTR a, LPCWSTR b);
