@@ -1,41 +1,43 @@
-// Local memory: blocks carry a small header so LocalFree can tell its own
-// blocks from anything else.
+// Local memory. Live blocks are remembered, so LocalFree can refuse a
+// pointer it did not hand out without touching the memory around it.
 #include <winbase.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
-constexpr uint64_t kLocalMagic = 0x4C4F43414C4D454DULL; // "LOCALMEM"
-struct alignas(16) LocalHeader {
-    uint64_t magic;
-    uint64_t size;
-};
+std::mutex g_mutex;
+std::unordered_set<void*>& liveBlocks() {
+    static auto* blocks = new std::unordered_set<void*>; // outlives every static user
+    return *blocks;
+}
 } // namespace
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
-    auto* header = static_cast<LocalHeader*>(std::malloc(sizeof(LocalHeader) + bytes));
-    if (!header) {
+    void* data = std::malloc(bytes ? bytes : 1);
+    if (!data) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    header->magic = kLocalMagic;
-    header->size = bytes;
-    void* data = header + 1;
     if (flags & LMEM_ZEROINIT)
         std::memset(data, 0, bytes);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    liveBlocks().insert(data);
     return data;
 }
 
 HLOCAL LocalFree(HLOCAL mem) {
     if (!mem)
         return nullptr;
-    auto* header = static_cast<LocalHeader*>(mem) - 1;
-    if (header->magic != kLocalMagic) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return mem;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (liveBlocks().erase(mem) == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return mem;
+        }
     }
-    header->magic = 0;
-    std::free(header);
+    std::free(mem);
     return nullptr;
 }

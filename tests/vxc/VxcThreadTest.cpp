@@ -1,0 +1,122 @@
+#include "VxcMutex.h"
+#include "VxcThread.h"
+
+#include <vxplatform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A thread whose work waits for a go signal and records where it ran and
+// where it was deleted.
+class ProbeThread : public VxcThread<VxcMutex> {
+public:
+    static inline std::atomic<int> live{0};
+    static inline std::atomic<DWORD> deletedOn{0};
+    std::atomic<bool> go{true};
+    std::atomic<bool> ran{false};
+    std::atomic<DWORD> ranOn{0};
+
+    ProbeThread() { ++live; }
+    ~ProbeThread() override {
+        deletedOn = GetCurrentThreadId();
+        --live;
+    }
+
+protected:
+    void run() override {
+        while (!go)
+            std::this_thread::sleep_for(1ms);
+        ranOn = GetCurrentThreadId();
+        ran = true;
+    }
+};
+
+void waitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i)
+        std::this_thread::sleep_for(1ms);
+}
+
+TEST(VxcThread, QuickThreadEndsAndClosesItsHandle) {
+    int handlesBefore = VxPlatformOpenThreadHandlesForTesting();
+    VxcSmartPtr<ProbeThread> thread(new ProbeThread);
+    thread->start();
+    waitFor([&] { return thread->getState() == 2 && VxPlatformOpenThreadHandlesForTesting() ==
+                                                        handlesBefore; });
+    EXPECT_EQ(thread->getState(), 2);
+    EXPECT_TRUE(thread->ran);
+    EXPECT_FALSE(thread->getError());
+    EXPECT_EQ(thread->getThreadId(), thread->ranOn.load());
+    EXPECT_EQ(VxcThreadRegistry::find(thread->getThreadId()), nullptr);
+    EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), handlesBefore);
+}
+
+TEST(VxcThread, ObjectOutlivesItsStarterAndDiesOnItsOwnThread) {
+    ProbeThread::live = 0;
+    auto* raw = new ProbeThread;
+    raw->go = false;
+    VxcSmartPtr<ProbeThread> thread(raw);
+    thread->start();
+    EXPECT_EQ(thread->getState(), 1);
+    DWORD id = thread->getThreadId();
+    EXPECT_NE(VxcThreadRegistry::find(id), nullptr);
+    thread.release(); // the starter lets go while the work still waits
+    EXPECT_EQ(ProbeThread::live, 1);
+    raw->go = true;
+    waitFor([] { return ProbeThread::live == 0; });
+    EXPECT_EQ(ProbeThread::live, 0);
+    EXPECT_EQ(ProbeThread::deletedOn, id);
+}
+
+TEST(VxcThread, FailedStartIsRecordedForTheStarter) {
+    VxPlatformFailThreadStartsForTesting(1, 11);
+    VxcSmartPtr<ProbeThread> thread(new ProbeThread);
+    thread->start();
+    EXPECT_EQ(thread->getState(), 2);
+    EXPECT_EQ(thread->referenceCountValue(), 1);
+    VxcErrorPtr error = thread->getError();
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->getName(), "VXC");
+    EXPECT_EQ(error->getCode(), 11);
+    EXPECT_EQ(error->getLine(), 266);
+    EXPECT_STREQ(error->getFile(), "..\\..\\..\\vxc\\inc\\VxcThread");
+    EXPECT_FALSE(thread->ran);
+    EXPECT_EQ(thread->getThreadId(), 0u);
+
+    VxPlatformFailThreadStartsForTesting(1, 0); // no error number: -1
+    VxcSmartPtr<ProbeThread> second(new ProbeThread);
+    second->start();
+    EXPECT_EQ(second->getError()->getCode(), -1);
+}
+
+TEST(VxcThreadRegistry, AddReplacesAndRemoveForgets) {
+    HANDLE a = reinterpret_cast<HANDLE>(0x10);
+    HANDLE b = reinterpret_cast<HANDLE>(0x20);
+    VxcThreadRegistry::add(424242, a);
+    VxcThreadRegistry::add(424242, b);
+    EXPECT_EQ(VxcThreadRegistry::find(424242), b);
+    VxcThreadRegistry::remove(424242);
+    EXPECT_EQ(VxcThreadRegistry::find(424242), nullptr);
+    VxcThreadRegistry::remove(424242);
+}
+
+TEST(VxcThreadRegistry, ThreadEndingBeforeItsEntryLeavesNoEntryAndClosesTheHandle) {
+    int before = VxPlatformOpenThreadHandlesForTesting();
+    unsigned id = 0;
+    uintptr_t handle = _beginthreadex(
+        nullptr, 0, [](void*) -> unsigned { return 0; }, nullptr, 0, &id);
+    ASSERT_NE(handle, 0u);
+    WaitForSingleObject(reinterpret_cast<HANDLE>(handle), INFINITE);
+    EXPECT_EQ(VxcThreadRegistry::takeAtThreadEnd(id), nullptr); // ended first
+    VxcThreadRegistry::add(id, reinterpret_cast<HANDLE>(handle)); // starter comes late
+    EXPECT_EQ(VxcThreadRegistry::find(id), nullptr);
+    EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), before);
+}
+
+} // namespace
