@@ -59,6 +59,7 @@ TEST(VxcThread, QuickThreadEndsAndClosesItsHandle) {
 
 TEST(VxcThread, ObjectOutlivesItsStarterAndDiesOnItsOwnThread) {
     ProbeThread::live = 0;
+    int handlesBefore = VxPlatformOpenThreadHandlesForTesting();
     auto* raw = new ProbeThread;
     raw->go = false;
     VxcSmartPtr<ProbeThread> thread(raw);
@@ -69,7 +70,8 @@ TEST(VxcThread, ObjectOutlivesItsStarterAndDiesOnItsOwnThread) {
     thread.release(); // the starter lets go while the work still waits
     EXPECT_EQ(ProbeThread::live, 1);
     raw->go = true;
-    waitFor([] { return ProbeThread::live == 0; });
+    // The thread deletes the object, then closes its handle and ends.
+    waitFor([&] { return VxPlatformOpenThreadHandlesForTesting() == handlesBefore; });
     EXPECT_EQ(ProbeThread::live, 0);
     EXPECT_EQ(ProbeThread::deletedOn, id);
 }
