@@ -1,0 +1,3 @@
+#include "ZebEmbeddedRenderedItemContainer.h"
+
+ZebEmbeddedRenderedItemContainer::~ZebEmbeddedRenderedItemContainer() = default;

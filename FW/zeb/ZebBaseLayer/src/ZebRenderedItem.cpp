@@ -1,0 +1,78 @@
+#include "ZebRenderedItem.h"
+
+#include "ZebEmbeddedRenderedItemContainer.h"
+#include "ZebSmartRenderedItemVector.h"
+
+#include "VxcError.h"
+
+#include <iostream>
+
+ZebRenderedItem::ZebRenderedItem(ZebEmbeddedRenderedItemContainer* owner)
+    : m_dependencies(std::make_unique<ZebSmartRenderedItemVector>()), m_owner(owner) {}
+
+ZebRenderedItem::ZebRenderedItem(const ZebRenderedItem& other)
+    : VxcRefCount<VxcMutex>(), m_dependencies(std::make_unique<ZebSmartRenderedItemVector>()),
+      m_owner(nullptr) {
+    if (other.testFlags(COMPUTED))
+        setFlags(COMPUTED, true);
+}
+
+ZebRenderedItem::~ZebRenderedItem() {
+    m_dependencies.reset();
+    if (!m_owner)
+        return;
+    try {
+        m_owner->discardReference(this);
+    } catch (const VxcError& error) {
+        std::cout << "ZebRenderedItem destructor: the owner failed to discard the item: "
+                  << error.getText() << std::endl;
+    } catch (...) {
+        std::cout << "ZebRenderedItem destructor: the owner failed to discard the item"
+                  << std::endl;
+    }
+    m_owner = nullptr;
+}
+
+void ZebRenderedItem::setFlags(int32_t mask, bool on) {
+    VxcMutexLock lock(m_lock);
+    if (on)
+        m_state |= mask;
+    else
+        m_state &= ~mask;
+}
+
+bool ZebRenderedItem::testFlags(int32_t mask) const {
+    VxcMutexLock lock(m_lock);
+    return (m_state & mask & 0xFF) != 0;
+}
+
+void ZebRenderedItem::clearDependencies() {
+    m_dependencies->clear();
+    setFlags(DEPENDENCIES_GENERATED, false);
+}
+
+void ZebRenderedItem::setComputed(bool computed) {
+    setFlags(COMPUTED, computed);
+    if (computed)
+        clearDependencies();
+}
+
+void ZebRenderedItem::printBoundingBox(std::ostream&) const {}
+
+void ZebRenderedItem::print(std::ostream& out) const {
+    printBoundingBox(out);
+    out << " --> ";
+    ZebSmartRenderedItemVector::ConstIterator it(*m_dependencies);
+    for (; !it.done(); it.next()) {
+        const ZebRenderedItem* item = it.current();
+        if (!item) {
+            out << " BAD ";
+            continue;
+        }
+        try {
+            item->printBoundingBox(out);
+        } catch (...) {
+            out << " BAD ";
+        }
+    }
+}

@@ -1,0 +1,65 @@
+// The base of everything a render computes: state bits under the item's own
+// lock, the list of items it depends on, and the container that holds it.
+#pragma once
+
+#include "VxcMutex.h"
+#include "VxcRefCount.h"
+#include "VxcSmartPtr.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+class ZebEmbeddedRenderedItemContainer;
+class ZebSmartRenderedItemVector;
+
+// Shared through the core smart pointers; the last release destroys the item,
+// which then tells its owner (if any) so that the owner drops its plain
+// pointer. A container that dies first must clear the owners of the items it
+// still knows.
+class ZebRenderedItem : public virtual VxcRefCount<VxcMutex> {
+public:
+    static constexpr int32_t DEPENDENCIES_GENERATED = 1;
+    static constexpr int32_t QUEUED = 2;
+    static constexpr int32_t COMPUTED = 4;
+
+    // No bits, no dependencies, `owner` stored (may be null).
+    explicit ZebRenderedItem(ZebEmbeddedRenderedItemContainer* owner = nullptr);
+    // Takes over only COMPUTED; no owner, no dependencies.
+    ZebRenderedItem(const ZebRenderedItem& other);
+    ZebRenderedItem& operator=(const ZebRenderedItem&) = delete;
+    // Never throws: a failure of the owner's discardReference is written to
+    // standard output and dropped.
+    virtual ~ZebRenderedItem();
+
+    virtual void compute() = 0;
+    // Sets or clears COMPUTED; setting it also clears the dependencies.
+    virtual void setComputed(bool computed);
+    // Writes the item's extent; nothing in the base.
+    virtual void printBoundingBox(std::ostream& out) const;
+    // The item's box, " --> ", then every dependency's box (" BAD " for one
+    // that throws or is null); no line end.
+    virtual void print(std::ostream& out) const;
+
+    // Sets (on) or clears the bits of mask, under the item's lock.
+    void setFlags(int32_t mask, bool on);
+    // True when any bit of mask is set (low 8 bits only).
+    bool testFlags(int32_t mask) const;
+    // Releases every dependency, then clears DEPENDENCIES_GENERATED.
+    void clearDependencies();
+
+    // Filled by the render machinery from one thread at a time.
+    ZebSmartRenderedItemVector& dependencies() { return *m_dependencies; }
+    const ZebSmartRenderedItemVector& dependencies() const { return *m_dependencies; }
+
+    ZebEmbeddedRenderedItemContainer* owner() const { return m_owner; }
+    void setOwner(ZebEmbeddedRenderedItemContainer* owner) { m_owner = owner; }
+
+private:
+    int32_t m_state = 0;
+    mutable VxcMutex m_lock; // guards m_state only
+    std::unique_ptr<ZebSmartRenderedItemVector> m_dependencies;
+    ZebEmbeddedRenderedItemContainer* m_owner; // not counted
+};
+
+using ZebRenderedItemPtr = VxcSmartPtr<ZebRenderedItem>;

@@ -1,0 +1,45 @@
+// One cell of the grid of a tiled image: a rectangle buffer whose rectangle is
+// the cell cut to the image, knowing its grid position and resolution.
+#pragma once
+
+#include "ZebRectBuffer.h"
+#include "ZebTileId.h"
+
+#include "VxcSmartPtr.h"
+
+#include <iosfwd>
+
+class ZebTile;
+using ZebTilePtr = VxcSmartPtr<ZebTile>;
+
+// Owned by its image (Zeb2DImage::insertTile sets the owner); when the last
+// reference goes the tile takes itself out of the image's map. A tile that
+// outlives its image has no owner.
+class ZebTile : public ZebRectBuffer {
+public:
+    // The cell `id` names in the organisation's grid, memory on first use
+    // (or `data` when not null). A cell left of or above the image is cut at
+    // 0 and its byte offset moved to the cell's first pixel inside it.
+    ZebTile(const ZebDataOrgPtr& dataOrg, const ZebTileId& id, void* data = nullptr);
+    // No organisation, no memory, the empty rectangle, tile id
+    // (-100000, -100000) without a region.
+    ZebTile();
+    // Never throws.
+    ~ZebTile() override;
+
+    // computeTile().
+    void compute() override;
+    // Computes the tile through its image (Zeb2DImage::getTile of its cell).
+    // ZebError 4 when the owner is not a Zeb2DImage or there is none.
+    virtual void computeTile();
+    // Clearing the bit also drops the memory, so an uncomputed tile holds no
+    // stale pixels.
+    void setComputed(bool computed) override;
+    // "{0x<address><c,r,w,h>::<width>,<height>::<q>,<c>,<d>,<count>,<holders>[S]:0x<owner>}"
+    void printBoundingBox(std::ostream& out) const override;
+
+    const ZebTileId& tileId() const { return m_tileId; }
+
+private:
+    ZebTileId m_tileId;
+};
