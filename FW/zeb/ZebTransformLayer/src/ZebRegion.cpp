@@ -1,0 +1,3 @@
+#include "ZebRegion.h"
+
+ZebRegion::~ZebRegion() = default;

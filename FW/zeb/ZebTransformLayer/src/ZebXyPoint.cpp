@@ -1,0 +1,5 @@
+#include "ZebXyPoint.h"
+
+ZebPoint::~ZebPoint() = default;
+ZebXyVector::~ZebXyVector() = default;
+ZebXyPoint::~ZebXyPoint() = default;

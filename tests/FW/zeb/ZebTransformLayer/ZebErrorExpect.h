@@ -1,0 +1,22 @@
+// Asserting framework errors by code and key text.
+#pragma once
+
+#include "ZebError.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The statement must throw a ZebError with `code` whose display text holds
+// `text`.
+#define EXPECT_ZEB_ERROR(statement, code, text)                                                    \
+    do {                                                                                           \
+        try {                                                                                      \
+            statement;                                                                             \
+            ADD_FAILURE() << "no ZebError from " #statement;                                       \
+        } catch (const ZebError& zebError) {                                                       \
+            EXPECT_EQ(zebError.getCode(), (code)) << zebError.getText();                           \
+            EXPECT_NE(std::string(zebError.getText()).find(text), std::string::npos)               \
+                << zebError.getText();                                                             \
+        }                                                                                          \
+    } while (0)
