@@ -61,17 +61,11 @@ VxcOSStringCallback::~VxcOSStringCallback() = default;
 void VxcOSStringCallback::onSet(const std::u16string&, const std::u16string& value) {
     vxcRunPlatformWork([&] {
         auto& state = vxcPlatformState;
-        if (value == u"Windows NT" || value == u"Windows 95") {
-            vxcSetOsNames(VxcWideToNarrow(value, '?', nullptr), value);
-            state.osKnown = 1;
-            state.nt = value == u"Windows NT" ? 1 : 0;
-            state.otherOs = 0;
-        } else {
-            vxcSetOsNames(VxcWideToNarrow(value, '?', nullptr), value);
-            state.osKnown = 0;
-            state.nt = 0;
-            state.otherOs = 1;
-        }
+        const bool known = value == u"Windows NT" || value == u"Windows 95";
+        vxcSetOsNames(VxcWideToNarrow(value, '?', nullptr), value);
+        state.osKnown = known ? 1 : 0;
+        state.nt = value == u"Windows NT" ? 1 : 0;
+        state.otherOs = known ? 0 : 1;
     });
 }
 
