@@ -111,3 +111,7 @@ typedef struct tagSIZE {
 static_assert(sizeof(LONG) == 4 && sizeof(DWORD) == 4 && sizeof(ULONG) == 4);
 static_assert(sizeof(WCHAR) == 2);
 static_assert(sizeof(RECTL) == 16 && sizeof(POINTL) == 8);
+
+// ---- appended for the COM stand-in ----
+typedef LONG HRESULT;
+typedef ULONG FLONG;

@@ -5,3 +5,10 @@
 #include <winerror.h>
 #include <winbase.h>
 #include <crt16.h>
+#include <unknwn.h>
+#include <wingdi.h>
+#include <winreg.h>
+#include <winspool.h>
+#include <winevtlog.h>
+#include <winprofile.h>
+#include <debugapi.h>

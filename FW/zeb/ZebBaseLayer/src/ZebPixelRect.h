@@ -23,6 +23,14 @@ struct ZebPixelRect {
     // rectangles give a width or height of 0 or less (empty).
     ZebPixelRect& intersect(const ZebPixelRect& other, ZebPixelRect& dest) const;
     bool isEmpty() const { return width <= 0 || height <= 0; }
+    // Stores the four values and returns the rectangle.
+    ZebPixelRect& set(int32_t x_, int32_t y_, int32_t width_, int32_t height_) {
+        x = x_;
+        y = y_;
+        width = width_;
+        height = height_;
+        return *this;
+    }
 
     // All fields 0; passed where no rectangle is given.
     static const ZebPixelRect EMPTY;

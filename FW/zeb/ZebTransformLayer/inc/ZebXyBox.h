@@ -28,7 +28,8 @@ public:
 std::ostream& operator<<(std::ostream& out, const ZebXyBox& box);
 // Reads what operator<< writes; both sides come back continuous with
 // inclusive ends. Throws 13 "Invalid ZebXyBox value" (stream failed) when the
-// text stops early; the value reader's own failures pass through.
+// text stops after a width or height; text that stops before one fails in the
+// value reader (13 "Bad unit for ZebValue"). The box is unchanged on failure.
 std::istream& operator>>(std::istream& in, ZebXyBox& box);
 
 // "NULL" for a null pointer.

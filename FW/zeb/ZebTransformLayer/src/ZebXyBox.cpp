@@ -38,8 +38,8 @@ ZebValueRange readSide(std::istream& in) {
     double origin = 0.0;
     in >> origin;
     skipChars(in, 3);
-    if (!in)
-        invalidBox(in);
+    // A stream that failed on the origin fails again in the value reader,
+    // which then reports its own 13.
     ZebValue width;
     in >> width;
     skipChars(in, 1);

@@ -98,6 +98,10 @@ ZebValue ZebXyCoordSpace::convertSpan(int a, const ZebValue& v, int32_t target,
     };
 
     if (isAbsolute(target)) {
+        // Between absolute units the space plays no part: an inch is 25.4
+        // millimeters whatever the space's own unit.
+        if (isAbsolute(t))
+            return ZebValue(v, target);
         const double w = t == ZEB_UNIT_PIXEL ? pixelsToUnits(x) : inSpaceUnit();
         if (target == u)
             return ZebValue(w, u);

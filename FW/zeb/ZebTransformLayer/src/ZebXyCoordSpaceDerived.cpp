@@ -4,6 +4,7 @@
 
 #include "ZebError.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -13,15 +14,28 @@ bool isZebError405(const VxcError& error) {
     return std::string(error.getName()) == "ZEB" && error.getCode() == 405;
 }
 
-// A pixel count rounded to the nearest whole pixel: the resize check accepts
-// sizes within tolerance of the old one (639.9999995 pixels for 640), so
-// truncating would lose a pixel. Beyond 32 bits the count is refused as an
-// illegal dimension instead of wrapping.
-uint32_t roundedCount(double value) {
-    const double count = std::floor(value + 0.5);
+// A pixel count: the number truncated toward zero, except that a number
+// within the pixel unit's tolerance below the next whole count is that count
+// (the resize check accepts 639.9999995 pixels for 640, so plain truncation
+// would lose a pixel). A count that is negative or beyond 32 bits is refused
+// as an illegal dimension instead of wrapping.
+uint32_t pixelCount(double value) {
+    double count = std::trunc(value);
+    if (ZebValue(value, ZEB_UNIT_PIXEL) == ZebValue(count + 1.0, ZEB_UNIT_PIXEL))
+        count += 1.0;
     if (!(count >= 0.0 && count <= 4294967295.0))
         ZEB_THROW(411, "attempt to derive a coordinate space with an illegal pixel count");
     return static_cast<uint32_t>(count);
+}
+
+// A number truncated toward zero for a "%d" field, held to the int range.
+int printedInt(double value) {
+    const double t = std::trunc(value);
+    if (!(t > -2147483648.0))
+        return INT_MIN;
+    if (t > 2147483647.0)
+        return INT_MAX;
+    return static_cast<int>(t);
 }
 
 } // namespace
@@ -40,12 +54,8 @@ VxcSmartPtr<ZebXyCoordSpace> ZebXyCoordSpace::createResized(const ZebValue& widt
         const ZebValue& Y = yDimension().extent().width();
         if (!(width == X) || !(height == Y)) {
             char text[128];
-            std::snprintf(text, sizeof text, "(%d,%d) vs. (%d,%d)",
-                          static_cast<int>(std::trunc(
-                              std::fmax(std::fmin(width.value(), 2147483647.0), -2147483647.0))),
-                          static_cast<int>(std::trunc(
-                              std::fmax(std::fmin(height.value(), 2147483647.0), -2147483647.0))),
-                          static_cast<int>(X.value()), static_cast<int>(Y.value()));
+            std::snprintf(text, sizeof text, "(%d,%d) vs. (%d,%d)", printedInt(width.value()),
+                          printedInt(height.value()), printedInt(X.value()), printedInt(Y.value()));
             ZEB_THROW(128,
                       std::string("It is illegal to create a new ZEB_UNIT_PIXEL coordinate space "
                                   "from an old ZEB_UNIT_PIXEL coord space that has a different "
@@ -70,11 +80,11 @@ ZebXyCoordSpace::deriveForSize(const ZebValue& width, const ZebValue& h0, bool r
     };
 
     if (o == ZEB_UNIT_PIXEL) {
-        const uint32_t W = roundedCount(width.value());
+        const uint32_t W = pixelCount(width.value());
         ZebValue height = h0;
         if (height.unit() != ZEB_UNIT_PIXEL)
             height = convertVertical(height, ZEB_UNIT_PIXEL, true);
-        const uint32_t H = roundedCount(height.value());
+        const uint32_t H = pixelCount(height.value());
         replaceAxes(std::make_unique<ZebXyDimension>("x", W),
                     std::make_unique<ZebXyDimension>("y", H));
         space.selectDefaultResolution();

@@ -4,6 +4,8 @@
 
 #include "ZebDataOrg.h"
 
+#include <algorithm>
+#include <climits>
 #include <istream>
 #include <ostream>
 
@@ -70,11 +72,21 @@ ZebXySimpleRegion::Iterator::Iterator(const ZebXySimpleRegion* region, const Zeb
     const ZebPixelRect r = region->pixelRect();
     org.tileColumn(r.x, m_firstColumn);
     org.tileRow(r.y, m_row);
-    org.tileColumn(static_cast<int32_t>(int64_t{r.x} + r.width - 1), m_lastColumn);
-    org.tileRow(static_cast<int32_t>(int64_t{r.y} + r.height - 1), m_lastRow);
+    // The far edges are held to the int32 range: a rectangle that reaches
+    // past it walks to the last addressable tile instead of wrapping.
+    const auto farEdge = [](int32_t origin, int32_t size) {
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{origin} + size - 1, INT32_MAX));
+    };
+    org.tileColumn(farEdge(r.x, r.width), m_lastColumn);
+    org.tileRow(farEdge(r.y, r.height), m_lastRow);
     m_column = m_firstColumn;
-    if (r.isEmpty())
+    if (r.isEmpty()) {
+        // Done at once; at the lowest row the current row moves up one
+        // instead, so that nothing overflows.
+        if (m_row == INT32_MIN)
+            m_row = INT32_MIN + 1;
         m_lastRow = m_row - 1;
+    }
 }
 
 ZebXySimpleRegion::Iterator::~Iterator() = default;
@@ -88,8 +100,15 @@ bool ZebXySimpleRegion::Iterator::done() const {
 }
 
 void ZebXySimpleRegion::Iterator::next() {
-    if (++m_column > m_lastColumn) {
-        m_column = m_firstColumn;
-        ++m_row;
+    // Compared before stepping, so that a grid position at the int32 limit
+    // ends the row or the walk instead of overflowing.
+    if (m_column < m_lastColumn) {
+        ++m_column;
+        return;
     }
+    m_column = m_firstColumn;
+    if (m_row < INT32_MAX)
+        ++m_row;
+    else
+        m_lastRow = m_row - 1;
 }

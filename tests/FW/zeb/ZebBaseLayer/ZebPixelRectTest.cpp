@@ -60,4 +60,15 @@ TEST(ZebPixelRect, EmptyRectanglesAreAllEqual) {
     EXPECT_TRUE(ZebPixelRect::EMPTY.isEmpty());
 }
 
+TEST(ZebPixelRect, SetStoresAllFourAndReturnsTheRectangle) {
+    ZebPixelRect rect(1, 2, 3, 4);
+    ZebPixelRect& result = rect.set(-5, 6, 70, 0);
+    EXPECT_EQ(&result, &rect);
+    EXPECT_EQ(rect.x, -5);
+    EXPECT_EQ(rect.y, 6);
+    EXPECT_EQ(rect.width, 70);
+    EXPECT_EQ(rect.height, 0);
+    EXPECT_TRUE(rect.isEmpty());
+}
+
 } // namespace

@@ -19,11 +19,15 @@ public:
     CountedDimension(const CountedDimension& other) : ZebDimension(other) { ++live; }
     ~CountedDimension() override { --live; }
     std::unique_ptr<ZebDimension> clone() const override {
+        if (failClone)
+            ZEB_THROW(10, "clone failed");
         return std::make_unique<CountedDimension>(*this);
     }
     static int live;
+    static bool failClone;
 };
 int CountedDimension::live = 0;
+bool CountedDimension::failClone = false;
 
 VxcSmartPtr<ZebXyCoordSpace> pixelSpace(uint32_t w, uint32_t h) {
     return VxcSmartPtr<ZebXyCoordSpace>(new ZebXyCoordSpace(w, h));
@@ -89,6 +93,20 @@ TEST(ZebCoordSpace, ListEditsAndOwnership) {
             "3-dimensional box passed to setExtentsBox( ) on 2-dimensional coord space");
         space->removeDimension(2);
         EXPECT_EQ(space->numDimensions(), 2u);
+
+        // An insertion that fails after its checks (here the copy of a shared
+        // list) still destroys the dimension it was given, and the list
+        // copy destroys the clones it made so far.
+        space->appendDimension(std::make_unique<CountedDimension>("t"));
+        VxcSmartPtr<ZebXyCoordSpace> holder = space->cloneXy();
+        const int liveBefore = CountedDimension::live;
+        CountedDimension::failClone = true;
+        EXPECT_ZEB_ERROR(space->insertDimension(std::make_unique<CountedDimension>("u"), 0), 10,
+                         "clone failed");
+        CountedDimension::failClone = false;
+        EXPECT_EQ(CountedDimension::live, liveBefore);
+        EXPECT_TRUE(space->sharesDimensionList(*holder));
+        EXPECT_EQ(space->numDimensions(), 3u);
     }
     // Every dimension of the last lists went exactly once.
     EXPECT_EQ(CountedDimension::live, 0);
@@ -173,6 +191,18 @@ TEST(ZebXyCoordSpace, ScalesLengthsOriginsAndTranspose) {
     EXPECT_ZEB_ERROR(space->setAxisLength(0, ZebValue(0.4, ZEB_UNIT_PIXEL), true), 411,
                      "attempt to set width of pixel based coordinate space to 0.4(unit id = 1) "
                      "resulted in an illegal dimension length of 0");
+    // Lengths and counts that no 32-bit pixel count holds are refused
+    // instead of wrapping, and the space stays as it was.
+    EXPECT_ZEB_ERROR(space->setAxisLength(1, ZebValue(5e9, ZEB_UNIT_PIXEL), true), 411,
+                     "attempt to set height of pixel based coordinate space to 5e+09");
+    EXPECT_EQ(space->selectedResolution().y.samples(), 480u);
+    VxcSmartPtr<ZebXyCoordSpace> inches(
+        new ZebXyCoordSpace(ZebValue(2, ZEB_UNIT_INCH), ZebValue(1, ZEB_UNIT_INCH)));
+    inches->addResolution(600, 300);
+    inches->selectResolution(600, 300);
+    EXPECT_ZEB_ERROR(inches->scaleResolution(1e8), 405, "results in too many pixels");
+    EXPECT_EQ(inches->resolution(0).x.samples(), 600u);
+    EXPECT_EQ(inches->selectedResolution().y.samples(), 300u);
     space->setAxisLength(0, ZebValue(1.5, ZEB_UNIT_PIXEL), true);
     EXPECT_EQ(space->selectedResolution().x.samples(), 2u);
     space->setOrigin(0, ZebValue(5, ZEB_UNIT_PIXEL));

@@ -74,11 +74,25 @@ TEST(ZebXyBox, TextFormRoundTrips) {
     EXPECT_EQ(back.height().unit(), ZEB_UNIT_INCH);
     EXPECT_FALSE(back.side(0).discrete());
 
-    std::istringstream cut("ZebXyBox[x=0, w=1 pixel;");
-    ZebXyBox untouched(range(5, 5, ZEB_UNIT_METER), range(5, 5, ZEB_UNIT_METER));
-    EXPECT_ZEB_ERROR(cut >> untouched, 13, "");
-    EXPECT_TRUE(cut.fail());
-    EXPECT_EQ(untouched.xOrigin().value(), 5);
+    // Text that stops before a length fails in the value reader; text that
+    // stops right after one fails in the box reader.
+    struct Cut {
+        const char* text;
+        const char* message;
+    } cuts[] = {
+        {"ZebXyBox[x=0, w=1 pixel;", "Bad unit for ZebValue"},
+        {"ZebXyBox[x=", "Bad unit for ZebValue"},
+        {"ZebXyBox[x=0, w=1 pixel", "Invalid ZebXyBox value"},
+        {"ZebXyBox[x=0, w=1 pixel; y=0, h=2 pixels", "Invalid ZebXyBox value"},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.text);
+        std::istringstream cut(c.text);
+        ZebXyBox untouched(range(5, 5, ZEB_UNIT_METER), range(5, 5, ZEB_UNIT_METER));
+        EXPECT_ZEB_ERROR(cut >> untouched, 13, c.message);
+        EXPECT_TRUE(cut.fail());
+        EXPECT_EQ(untouched.xOrigin().value(), 5);
+    }
 }
 
 TEST(ZebXyBox, CountedPointerTextForm) {

@@ -170,6 +170,17 @@ TEST(ZebXyCoordSpaceConversions, SpanTable) {
         EXPECT_NEAR(result.value(), c.expected, 1e-9);
     }
 
+    // Between two absolute units the space's own unit plays no part, not
+    // even in a pixel or an arbitrary-unit space.
+    SpacePtr others[] = {SpacePtr(new ZebXyCoordSpace(640u, 480u)),
+                         worldSpace(3, 2, ZEB_UNIT_ARBITRARY)};
+    for (const SpacePtr& other : others) {
+        SCOPED_TRACE(other->unit());
+        const ZebValue inch(1, ZEB_UNIT_INCH);
+        EXPECT_NEAR(other->convertHorizontal(inch, ZEB_UNIT_MILLIMETER, false).value(), 25.4, 1e-9);
+        EXPECT_NEAR(other->convertVertical(inch, ZEB_UNIT_MILLIMETER, false).value(), 25.4, 1e-9);
+    }
+
     SpacePtr single = worldSpace(0.2, 0.1, ZEB_UNIT_METER);
     single->addResolution(100, 50);
     EXPECT_DOUBLE_EQ(
@@ -303,6 +314,33 @@ TEST(ZebXyCoordSpaceDerived, ResampledAndResized) {
     SpacePtr mixed =
         dense->createResized(ZebValue(50, ZEB_UNIT_PIXEL), ZebValue(0.1, ZEB_UNIT_METER));
     EXPECT_EQ(mixed->selectedResolution().y.samples(), 100u);
+
+    // A pixel size for a space that is not in pixels is truncated, not
+    // rounded; only a count within tolerance of the next one goes up.
+    struct Size {
+        double w, h;
+        uint32_t expectedW, expectedH;
+    } sizes[] = {{640.6, 480.7, 640, 480}, {639.9999995, 479.9999995, 640, 480}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.w);
+        SpacePtr cut = dense->createResized(ZebValue(size.w, ZEB_UNIT_PIXEL),
+                                            ZebValue(size.h, ZEB_UNIT_PIXEL));
+        EXPECT_EQ(cut->selectedResolution().x.samples(), size.expectedW);
+        EXPECT_EQ(cut->selectedResolution().y.samples(), size.expectedH);
+    }
+    // Sizes that no 32-bit count holds are refused instead of wrapping, and
+    // the refusal of a pixel space's new size prints them held to the int
+    // range.
+    EXPECT_ZEB_ERROR(
+        dense->createResized(ZebValue(-3, ZEB_UNIT_PIXEL), ZebValue(10, ZEB_UNIT_PIXEL)), 411,
+        "illegal pixel count");
+    EXPECT_ZEB_ERROR(
+        dense->createResized(ZebValue(1e10, ZEB_UNIT_PIXEL), ZebValue(10, ZEB_UNIT_PIXEL)), 411,
+        "illegal pixel count");
+    SpacePtr huge(new ZebXyCoordSpace(4000000000u, 10u));
+    EXPECT_ZEB_ERROR(
+        huge->createResized(ZebValue(1e12, ZEB_UNIT_PIXEL), ZebValue(10, ZEB_UNIT_PIXEL)), 128,
+        "(2147483647,10) vs. (2147483647,10)");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <vector>
 
@@ -196,6 +197,30 @@ TEST(ZebXySimpleRegion, TileWalkTable) {
     ZebTileId id(-1, -1, nullptr);
     it.current(id);
     EXPECT_EQ(id.width, 1000);
+
+    // A tile at the int32 limit of the grid ends the walk instead of
+    // overflowing into an endless one.
+    ZebSimpleDataOrg pixels(1, 1, ZebDataType::UCHAR, 1, ZebLayout::PIXEL_INTERLEAVED);
+    struct Edge {
+        uint32_t w, h;
+        ZebPixelRect rect;
+    } edges[] = {{4294967295u, 1u, {INT32_MAX, 0, 1, 1}},
+                 {1u, 4294967295u, {0, INT32_MAX, 1, 1}},
+                 {4294967295u, 1u, {INT32_MAX, 0, 100, 1}}};
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.w);
+        ZebXyRegion::Iterator last(
+            region(pixelSpace(edge.w, edge.h), edge.rect)->createIterator(pixels));
+        int count = 0;
+        for (; !last.done() && count < 3; last.next()) {
+            ZebTileId at(0, 0, nullptr);
+            last.current(at);
+            EXPECT_EQ(at.column, edge.rect.x);
+            EXPECT_EQ(at.row, edge.rect.y);
+            ++count;
+        }
+        EXPECT_EQ(count, 1);
+    }
 }
 
 TEST(ZebXyRegionRegistry, SimpleRegionIsRegisteredAtLoad) {

@@ -1,0 +1,103 @@
+// vxtessera: checks a Tessera spool file against the record format and lists
+// its records; --pages writes each page's pixels as PNG.
+#include "HostImage.h"
+#include "TesseraReader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage(FILE* out) {
+    std::fprintf(out, "usage: vxtessera [--pages DIR] FILE\n"
+                      "Checks a Tessera spool file and prints one line per record:\n"
+                      "offset, class, name, sub-name, length and the decoded payload.\n"
+                      "  --pages DIR   write each page as DIR/page-NNN.png\n");
+}
+
+std::string trimmed(const std::string& text) {
+    size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string("-") : text.substr(0, end + 1);
+}
+
+bool writePage(const TesseraPage& page, const std::string& path, std::string& error) {
+    int channels = page.bytesPerPixel == 3 ? 3 : 1;
+    size_t pixels = static_cast<size_t>(page.width) * page.rowsReceived;
+    std::vector<uint8_t> samples(pixels * channels);
+    if (page.bytesPerPixel == 2) {
+        for (size_t i = 0; i < pixels; ++i) {
+            unsigned v = page.pixels[2 * i] | (page.pixels[2 * i + 1] << 8);
+            // 12 stored bits, scaled to 8; larger codes saturate.
+            v = std::min(v, 4095u);
+            samples[i] = static_cast<uint8_t>((v * 255 + 2047) / 4095);
+        }
+    } else {
+        samples.assign(page.pixels.begin(), page.pixels.end());
+    }
+    if (page.rowsReceived < 1)
+        return error = "page without rows", false;
+    return WritePng8(path, page.width, page.rowsReceived, channels, samples, error);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string file, pagesDir;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            usage(stdout);
+            return 0;
+        } else if (arg == "--pages" && i + 1 < argc) {
+            pagesDir = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            usage(stderr);
+            return 2;
+        } else if (file.empty()) {
+            file = arg;
+        } else {
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "vxtessera: %s: cannot open\n", file.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    TesseraStream stream;
+    std::string error;
+    if (!ReadTesseraStream(bytes, !pagesDir.empty(), stream, error)) {
+        std::fprintf(stderr, "vxtessera: %s: %s\n", file.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("%8d Mnd TESSERA  V001.001 32 \"545072696E74657242696E496E74656C\"\n", 0);
+    for (const auto& r : stream.records)
+        std::printf("%8llu %s %-8s %-8s %lld %s\n", static_cast<unsigned long long>(r.offset),
+                    r.commandClass.c_str(), trimmed(r.name).c_str(), trimmed(r.subName).c_str(),
+                    static_cast<long long>(r.length), DescribeTesseraPayload(r).c_str());
+    if (!pagesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(pagesDir, ec);
+        for (size_t i = 0; i < stream.pages.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/page-%03zu.png", i + 1);
+            if (!writePage(stream.pages[i], pagesDir + name, error)) {
+                std::fprintf(stderr, "vxtessera: %s%s: %s\n", pagesDir.c_str(), name,
+                             error.c_str());
+                return 1;
+            }
+        }
+    }
+    return 0;
+}

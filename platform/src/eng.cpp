@@ -1,0 +1,55 @@
+// The engine service the printer driver calls: EngEraseSurface.
+#include <winddi.h>
+
+#include <winbase.h>
+
+#include <algorithm>
+#include <cstring>
+
+BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
+    if (!pso || !prcl) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int bytes = 0;
+    switch (pso->iBitmapFormat) {
+    case BMF_8BPP:
+        bytes = 1;
+        break;
+    case BMF_16BPP:
+        bytes = 2;
+        break;
+    case BMF_24BPP:
+        bytes = 3;
+        break;
+    case BMF_32BPP:
+        bytes = 4;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Clip to the surface; a surface of negative height counts by its size.
+    LONG width = std::max<LONG>(pso->sizlBitmap.cx, 0);
+    LONG height = pso->sizlBitmap.cy < 0 ? -pso->sizlBitmap.cy : pso->sizlBitmap.cy;
+    LONG left = std::max<LONG>(std::min(prcl->left, prcl->right), 0);
+    LONG right = std::min<LONG>(std::max(prcl->left, prcl->right), width);
+    LONG top = std::max<LONG>(std::min(prcl->top, prcl->bottom), 0);
+    LONG bottom = std::min<LONG>(std::max(prcl->top, prcl->bottom), height);
+    if (left >= right || top >= bottom || !pso->pvScan0)
+        return TRUE;
+    BYTE pixel[4] = {static_cast<BYTE>(iColor), static_cast<BYTE>(iColor >> 8),
+                     static_cast<BYTE>(iColor >> 16), static_cast<BYTE>(iColor >> 24)};
+    for (LONG y = top; y < bottom; ++y) {
+        BYTE* row = static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta;
+        BYTE* p = row + static_cast<ptrdiff_t>(left) * bytes;
+        if (bytes == 1 ||
+            (pixel[0] == pixel[1] && pixel[1] == pixel[2] && (bytes < 4 || pixel[2] == pixel[3]))) {
+            std::memset(p, pixel[0], static_cast<size_t>(right - left) * bytes);
+            continue;
+        }
+        for (LONG x = left; x < right; ++x, p += bytes)
+            std::memcpy(p, pixel, bytes);
+    }
+    return TRUE;
+}

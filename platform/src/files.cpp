@@ -1,0 +1,64 @@
+// The runtime's low-level file functions over mapped wide paths (Linux).
+#include <io.h>
+
+#include <vxplatform/state.h>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int _waccess(const WCHAR* path, int mode) {
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    int how = F_OK;
+    if (mode & 2)
+        how |= W_OK;
+    if (mode & 4)
+        how |= R_OK;
+    return access(VxPlatformMapPath(path).c_str(), how) == 0 ? 0 : -1;
+}
+
+int _wopen(const WCHAR* path, int flags) {
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    int how = O_RDONLY;
+    if ((flags & 3) == _O_WRONLY)
+        how = O_WRONLY;
+    else if ((flags & 3) == _O_RDWR)
+        how = O_RDWR;
+    return open(VxPlatformMapPath(path).c_str(), how | O_CLOEXEC);
+}
+
+int _read(int fd, void* buffer, unsigned int count) {
+    if (count > static_cast<unsigned>(INT_MAX))
+        count = INT_MAX;
+    ssize_t n = read(fd, buffer, count);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int _close(int fd) {
+    return close(fd);
+}
+
+int _fstat32(int fd, struct _stat32* buffer) {
+    if (!buffer) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return -1;
+    if (info.st_size > INT32_MAX) {
+        errno = EOVERFLOW;
+        return -1;
+    }
+    buffer->st_mode = info.st_mode;
+    buffer->st_size = static_cast<int32_t>(info.st_size);
+    return 0;
+}

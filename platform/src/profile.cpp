@@ -1,0 +1,280 @@
+// Private-profile (INI) files: read at every call, replaced atomically at
+// every write, so separate processes share them as on Windows.
+#include <winprofile.h>
+
+#include <vxplatform/state.h>
+
+#include "state_internal.h"
+
+#include <winbase.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using vxstate::lowerAscii;
+using vxstate::trim;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// "[name]" gives name; anything else an empty optional.
+bool sectionName(const std::string& line, std::string& name) {
+    std::string t = trim(line);
+    if (t.size() < 2 || t.front() != '[')
+        return false;
+    size_t close = t.find(']');
+    if (close == std::string::npos)
+        return false;
+    name = trim(t.substr(1, close - 1));
+    return true;
+}
+
+// "key=value" gives both; comments and lines without '=' give false.
+bool keyValue(const std::string& line, std::string& key, std::string& value) {
+    std::string t = trim(line);
+    if (t.empty() || t[0] == ';')
+        return false;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
+                              (value.front() == '\'' && value.back() == '\'')))
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+bool loadLines(LPCWSTR file, std::vector<std::string>& lines) {
+    if (!file)
+        return false;
+    std::string text;
+    if (!vxstate::readFile(VxPlatformMapPath(file), text))
+        return false;
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    lines = splitLines(text);
+    return true;
+}
+
+// Copies a list of terminated texts, ending with a second terminator, cut
+// to the buffer as Windows does (the last two characters terminators).
+DWORD copyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size) {
+    if (!out || size == 0)
+        return 0;
+    if (size == 1) {
+        out[0] = 0;
+        return 0;
+    }
+    DWORD pos = 0;
+    for (const auto& item : items) {
+        for (char16_t c : item) {
+            if (pos + 2 >= size) {
+                out[pos] = 0;
+                out[pos + 1] = 0;
+                return size - 2;
+            }
+            out[pos++] = c;
+        }
+        if (pos + 2 >= size) {
+            out[pos] = 0;
+            out[pos + 1] = 0;
+            return size - 2;
+        }
+        out[pos++] = 0;
+    }
+    out[pos] = 0;
+    return pos;
+}
+
+DWORD copyText(const std::u16string& text, LPWSTR out, DWORD size) {
+    if (!out || size == 0)
+        return 0;
+    DWORD n = static_cast<DWORD>(std::min<size_t>(text.size(), size - 1));
+    for (DWORD i = 0; i < n; ++i)
+        out[i] = text[i];
+    out[n] = 0;
+    return n;
+}
+
+// Finds the value; false when the file, section or key is missing.
+bool findValue(LPCWSTR section, LPCWSTR key, LPCWSTR file, std::string& value) {
+    std::vector<std::string> lines;
+    if (!section || !key || !loadLines(file, lines))
+        return false;
+    std::string wantSection = lowerAscii(VxPlatformToUtf8(section));
+    std::string wantKey = lowerAscii(VxPlatformToUtf8(key));
+    bool inSection = false;
+    for (const auto& line : lines) {
+        std::string name, k, v;
+        if (sectionName(line, name)) {
+            inSection = lowerAscii(name) == wantSection;
+            continue;
+        }
+        if (inSection && keyValue(line, k, v) && lowerAscii(k) == wantKey) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+static UINT GetPrivateProfileIntWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault,
+                                      LPCWSTR lpFileName) {
+    std::string value;
+    if (!findValue(lpAppName, lpKeyName, lpFileName, value))
+        return static_cast<UINT>(nDefault);
+    const char* p = value.c_str();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = (*p++ == '-');
+    uint32_t n = 0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        for (p += 2;; ++p) {
+            int d = (*p >= '0' && *p <= '9')   ? *p - '0'
+                    : (*p >= 'a' && *p <= 'f') ? *p - 'a' + 10
+                    : (*p >= 'A' && *p <= 'F') ? *p - 'A' + 10
+                                               : -1;
+            if (d < 0)
+                break;
+            n = n * 16 + static_cast<uint32_t>(d);
+        }
+    } else {
+        for (; *p >= '0' && *p <= '9'; ++p)
+            n = n * 10 + static_cast<uint32_t>(*p - '0');
+    }
+    return negative ? 0u - n : n;
+}
+
+static DWORD GetPrivateProfileStringWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                          LPWSTR lpReturnedString, DWORD nSize,
+                                          LPCWSTR lpFileName) {
+    if (!lpReturnedString || nSize == 0)
+        return 0;
+    if (!lpAppName || !lpKeyName) {
+        std::vector<std::string> lines;
+        std::vector<std::u16string> items;
+        if (loadLines(lpFileName, lines)) {
+            std::string want = lpAppName ? lowerAscii(VxPlatformToUtf8(lpAppName)) : "";
+            bool inSection = false;
+            for (const auto& line : lines) {
+                std::string name, k, v;
+                if (sectionName(line, name)) {
+                    inSection = lpAppName && lowerAscii(name) == want;
+                    if (!lpAppName)
+                        items.push_back(VxPlatformFromUtf8(name));
+                } else if (lpAppName && inSection && keyValue(line, k, v)) {
+                    items.push_back(VxPlatformFromUtf8(k));
+                }
+            }
+        }
+        return copyList(items, lpReturnedString, nSize);
+    }
+    std::string value;
+    if (findValue(lpAppName, lpKeyName, lpFileName, value))
+        return copyText(VxPlatformFromUtf8(value), lpReturnedString, nSize);
+    std::u16string fallback = lpDefault ? std::u16string(lpDefault) : std::u16string();
+    while (!fallback.empty() && (fallback.back() == u' ' || fallback.back() == u'\t'))
+        fallback.pop_back();
+    return copyText(fallback, lpReturnedString, nSize);
+}
+
+static BOOL WritePrivateProfileStringWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                           LPCWSTR lpFileName) {
+    if (!lpFileName || !lpAppName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<std::string> lines;
+    loadLines(lpFileName, lines); // a missing file starts empty
+    std::string section = VxPlatformToUtf8(lpAppName);
+    std::string wantSection = lowerAscii(section);
+    std::string key = lpKeyName ? VxPlatformToUtf8(lpKeyName) : "";
+    std::string wantKey = lowerAscii(key);
+    std::string value = lpString ? VxPlatformToUtf8(lpString) : "";
+
+    std::vector<std::string> out;
+    bool inSection = false, sectionSeen = false, done = false;
+    size_t sectionEnd = 0; // where a new key of the section goes
+    for (const auto& line : lines) {
+        std::string name, k, v;
+        if (sectionName(line, name)) {
+            inSection = lowerAscii(name) == wantSection;
+            if (inSection) {
+                sectionSeen = true;
+                if (!lpKeyName)
+                    continue; // the section goes, header and keys
+            }
+            out.push_back(line);
+            if (inSection)
+                sectionEnd = out.size();
+            continue;
+        }
+        if (inSection) {
+            if (!lpKeyName)
+                continue;
+            if (!done && keyValue(line, k, v) && lowerAscii(k) == wantKey) {
+                done = true;
+                if (lpString)
+                    out.push_back(key + "=" + value);
+                sectionEnd = out.size();
+                continue;
+            }
+            out.push_back(line);
+            if (!trim(line).empty())
+                sectionEnd = out.size();
+            continue;
+        }
+        out.push_back(line);
+    }
+    if (lpKeyName && lpString && !done) {
+        if (sectionSeen) {
+            out.insert(out.begin() + static_cast<ptrdiff_t>(sectionEnd), key + "=" + value);
+        } else {
+            out.push_back("[" + section + "]");
+            out.push_back(key + "=" + value);
+        }
+    }
+    std::string text;
+    for (const auto& line : out)
+        text += line + "\r\n";
+    return vxstate::replaceFile(VxPlatformMapPath(lpFileName), text) ? TRUE : FALSE;
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+    return vxstate::noThrow<UINT>(static_cast<UINT>(nDefault), [&] {
+        return GetPrivateProfileIntWImpl(lpAppName, lpKeyName, nDefault, lpFileName);
+    });
+}
+
+DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                               LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+    return vxstate::noThrow<DWORD>(0, [&] {
+        return GetPrivateProfileStringWImpl(lpAppName, lpKeyName, lpDefault, lpReturnedString,
+                                            nSize, lpFileName);
+    });
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                LPCWSTR lpFileName) {
+    return vxstate::noThrow<BOOL>(FALSE, [&] {
+        return WritePrivateProfileStringWImpl(lpAppName, lpKeyName, lpString, lpFileName);
+    });
+}

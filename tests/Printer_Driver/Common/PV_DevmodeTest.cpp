@@ -1,0 +1,115 @@
+// Reading the printer's DICOM addressing from the install file into the
+// private devmode, and the record conversions.
+#include "PV_Devmode.h"
+
+#include "../DrvTestHome.h"
+
+#include <vxplatform/state.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+DicomDevmode filledWith(WCHAR marker) {
+    DicomDevmode devmode;
+    std::memset(&devmode, 0, sizeof devmode);
+    for (auto* field : {devmode.IP_Address, devmode.Network_Printer_Name, devmode.Printer_Model,
+                        devmode.Manufacturer, devmode.Printer_AE_Title, devmode.Port_Number}) {
+        field[0] = marker;
+        field[1] = 0;
+    }
+    devmode.IP_Address_Flag = 7;
+    return devmode;
+}
+
+const std::string kInstall = "[DICOM_Install]\r\n"
+                             "IP_Address=192.168.100.200\r\n"
+                             "Network_Printer_Name=filmhost.example\r\n"
+                             "Printer_Model=Colour 9000\r\n"
+                             "Manufacturer=Harlowe Tamro\r\n"
+                             "Printer_AE_Title=ABCDEFGHIJKLMNOPQRST\r\n"
+                             "Port_Number=104104104\r\n";
+
+} // namespace
+
+TEST(DevmodeInstallTest, AddressFlagChoosesWhichAddressIsRead) {
+    struct Case {
+        const char* flagLine;
+        const char16_t* address;
+        const char16_t* network;
+        BYTE flag;
+    };
+    const Case cases[] = {
+        {"IP_Address_Flag=1\r\n", u"192.168.100.200", u"", 1},
+        {"IP_Address_Flag=0\r\n", u"", u"filmhost.example", 0},
+        {"IP_Address_Flag=2\r\n", u"", u"filmhost.example", 0},
+        {"", u"", u"", 0}, // no flag: neither address is read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flagLine);
+        DrvTestHome home;
+        home.writeIni("VXdicom_install.ini", kInstall + c.flagLine);
+        DicomDevmode devmode = filledWith(u'#');
+        DevmodeReadInstallIni(&devmode);
+        EXPECT_EQ(std::u16string(devmode.IP_Address), c.address);
+        EXPECT_EQ(std::u16string(devmode.Network_Printer_Name), c.network);
+        EXPECT_EQ(devmode.IP_Address_Flag, c.flag);
+        EXPECT_EQ(std::u16string(devmode.Printer_Model), u"Colour 9000");
+        EXPECT_EQ(std::u16string(devmode.Manufacturer), u"Harlowe Tamro");
+        // Texts longer than their fields are cut.
+        EXPECT_EQ(std::u16string(devmode.Printer_AE_Title), u"ABCDEFGHIJKLMNOP");
+        EXPECT_EQ(std::u16string(devmode.Port_Number), u"1041041");
+    }
+}
+
+TEST(DevmodeInstallTest, MissingKeysGiveEmptyTexts) {
+    DrvTestHome home;
+    home.writeIni("VXdicom_install.ini", "[DICOM_Install]\r\nIP_Address_Flag=1\r\n");
+    DicomDevmode devmode = filledWith(u'#');
+    DevmodeReadInstallIni(&devmode);
+    EXPECT_EQ(devmode.IP_Address[0], 0);
+    EXPECT_EQ(devmode.Printer_Model[0], 0);
+    EXPECT_EQ(devmode.Port_Number[0], 0);
+    EXPECT_EQ(devmode.IP_Address_Flag, 1);
+}
+
+TEST(DevmodeInstallTest, UnreadableInstallFileLeavesTheRecordUnchanged) {
+    DrvTestHome home;
+    home.makeDriverDir(); // the folder, but no install file
+    DicomDevmode devmode = filledWith(u'#');
+    DicomDevmode before = devmode;
+    DevmodeReadInstallIni(&devmode);
+    EXPECT_EQ(std::memcmp(&devmode, &before, sizeof devmode), 0);
+
+    // A driver directory that the spooler cannot report: same.
+    home.writeIni("VXdicom_install.ini", kInstall + "IP_Address_Flag=1\r\n");
+    VxPlatformSetDriverDirectoryAvailable(false);
+    DevmodeReadInstallIni(&devmode);
+    VxPlatformSetDriverDirectoryAvailable(true);
+    EXPECT_EQ(std::memcmp(&devmode, &before, sizeof devmode), 0);
+}
+
+TEST(DevmodeConvertTest, NullRecordsAreRefused) {
+    DicomDevmode devmode{};
+    EXPECT_FALSE(DevmodeConvert(nullptr, &devmode));
+    EXPECT_FALSE(DevmodeConvert(&devmode, nullptr));
+    EXPECT_FALSE(DevmodeValidate(nullptr));
+    OEMDMPARAM param{};
+    EXPECT_EQ(OEMDevMode(OEMDM_DEFAULT, &param), E_FAIL);
+    EXPECT_EQ(OEMDevMode(OEMDM_CONVERT, &param), S_OK);
+}
+
+TEST(DevmodeConvertTest, FullSizeInputBringsItsOwnSpareValue) {
+    DicomDevmode in{}, out{};
+    in.dmExtraHeader = {1048, kDicomSignature, 9};
+    out.dmExtraHeader = {1048, kDicomSignature, 1};
+    in.Spare_Value = 55;
+    out.Spare_Value = 66;
+    in.Magnification_Type = 2;
+    EXPECT_TRUE(DevmodeConvert(&in, &out));
+    EXPECT_EQ(out.Spare_Value, 55);
+    EXPECT_EQ(out.Magnification_Type, 2);
+    EXPECT_EQ(out.dmExtraHeader.dwVersion, 1u);
+}

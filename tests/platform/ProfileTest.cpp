@@ -1,0 +1,102 @@
+// INI files with the Windows semantics the driver relies on.
+#include <windows.h>
+
+#include "PlatformTestHome.h"
+
+#include <gtest/gtest.h>
+
+TEST(ProfileTest, SectionsAndKeysIgnoreCaseAndValuesLoseBlanksAndQuotes) {
+    PlatformTestHome home;
+    home.write("a.ini", "; comment\r\n[Renderer]\r\n  OEMStretchBlt = 0 \r\nName=\"Film A\"\r\n"
+                        "[Other]\r\nOEMStretchBlt=5\n");
+    std::u16string file = home.widePath("a.ini");
+    EXPECT_EQ(GetPrivateProfileIntW(u"renderer", u"oemstretchblt", 9, file.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileIntW(u"OTHER", u"OEMStretchBlt", 9, file.c_str()), 5u);
+    EXPECT_EQ(GetPrivateProfileIntW(u"Renderer", u"Missing", 9, file.c_str()), 9u);
+    EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntW(u"Nowhere", u"x", -1, file.c_str())), -1);
+    WCHAR text[16];
+    EXPECT_EQ(GetPrivateProfileStringW(u"Renderer", u"Name", u"", text, 16, file.c_str()), 6u);
+    EXPECT_EQ(std::u16string(text), u"Film A");
+}
+
+TEST(ProfileTest, IntegersReadTheirLeadingNumber) {
+    PlatformTestHome home;
+    home.write("n.ini", "[S]\r\na=42abc\r\nb=-7\r\nc=abc\r\nd=0x1F\r\ne=\r\n");
+    std::u16string file = home.widePath("n.ini");
+    struct Case {
+        const char16_t* key;
+        INT expected;
+    };
+    for (const Case& c :
+         {Case{u"a", 42}, Case{u"b", -7}, Case{u"c", 0}, Case{u"d", 31}, Case{u"e", 0}}) {
+        SCOPED_TRACE(std::string(c.key, c.key + 1));
+        EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntW(u"S", c.key, 99, file.c_str())),
+                  c.expected);
+    }
+}
+
+TEST(ProfileTest, StringsAreCutToTheBufferAndDefaultsTrimmed) {
+    PlatformTestHome home;
+    home.write("s.ini", "[S]\r\nkey=abcdefgh\r\n");
+    std::u16string file = home.widePath("s.ini");
+    WCHAR text[6];
+    text[5] = 0xBEEF;
+    EXPECT_EQ(GetPrivateProfileStringW(u"S", u"key", u"", text, 5, file.c_str()), 4u);
+    EXPECT_EQ(std::u16string(text), u"abcd");
+    EXPECT_EQ(text[5], 0xBEEF);
+    EXPECT_EQ(GetPrivateProfileStringW(u"S", u"none", u"dflt  ", text, 5, file.c_str()), 4u);
+    EXPECT_EQ(std::u16string(text), u"dflt");
+    EXPECT_EQ(GetPrivateProfileStringW(u"S", u"none", nullptr, text, 5, file.c_str()), 0u);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(GetPrivateProfileStringW(u"S", u"key", u"", text, 0, file.c_str()), 0u);
+    std::u16string missing = home.widePath("missing.ini");
+    EXPECT_EQ(GetPrivateProfileStringW(u"S", u"key", u"104", text, 5, missing.c_str()), 3u);
+    EXPECT_EQ(std::u16string(text), u"104");
+}
+
+TEST(ProfileTest, WriteCreatesFileAndSectionAndReplacesKeys) {
+    PlatformTestHome home;
+    std::u16string file = home.widePath("w.ini");
+    ASSERT_TRUE(
+        WritePrivateProfileStringW(u"Renderer", u"Internal_Job_Number", u"1", file.c_str()));
+    EXPECT_EQ(PlatformTestHome::read(home.path() + "/w.ini"),
+              "[Renderer]\r\nInternal_Job_Number=1\r\n");
+    ASSERT_TRUE(
+        WritePrivateProfileStringW(u"renderer", u"internal_job_number", u"2", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Renderer", u"OEMStretchBlt", u"0", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Film A", u"Port_Number", u"104", file.c_str()));
+    EXPECT_EQ(PlatformTestHome::read(home.path() + "/w.ini"),
+              "[Renderer]\r\ninternal_job_number=2\r\nOEMStretchBlt=0\r\n[Film "
+              "A]\r\nPort_Number=104\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Renderer", u"OEMStretchBlt", nullptr, file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Film A", nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(PlatformTestHome::read(home.path() + "/w.ini"),
+              "[Renderer]\r\ninternal_job_number=2\r\n");
+}
+
+TEST(ProfileTest, WindowsPathsAreMappedAndMissingFoldersFail) {
+    PlatformTestHome home;
+    std::filesystem::create_directories(home.path() + "/driver/3");
+    std::u16string file = home.widePath("driver") + u"\\3\\VXdicom.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", file.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(home.path() + "/driver/3/VXdicom.ini"));
+    std::u16string nowhere = home.widePath("no") + u"\\such\\x.ini";
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", nowhere.c_str()));
+    EXPECT_NE(GetLastError(), 0u);
+}
+
+TEST(ProfileTest, NullKeyListsKeysAndNullSectionListsSections) {
+    PlatformTestHome home;
+    home.write("l.ini", "[A]\r\nx=1\r\nyy=2\r\n[B]\r\n");
+    std::u16string file = home.widePath("l.ini");
+    WCHAR list[16];
+    DWORD n = GetPrivateProfileStringW(u"A", nullptr, u"", list, 16, file.c_str());
+    EXPECT_EQ(std::u16string(list, n), std::u16string(u"x\0yy\0", 5));
+    n = GetPrivateProfileStringW(nullptr, nullptr, u"", list, 16, file.c_str());
+    EXPECT_EQ(std::u16string(list, n), std::u16string(u"A\0B\0", 4));
+    n = GetPrivateProfileStringW(u"A", nullptr, u"", list, 4, file.c_str());
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(list[2], 0);
+    EXPECT_EQ(list[3], 0);
+}
