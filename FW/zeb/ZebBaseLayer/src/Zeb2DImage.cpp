@@ -331,10 +331,22 @@ void Zeb2DImage::insertTile(ZebTile* tile) {
                     m_rect.intersect(tile->rect(), cut);
                     tile->setRect(cut);
                 }
-                entry(column, row) = tile;
+                ZebTile*& slot = entry(column, row);
                 tile->setOwner(this);
+                if (slot == tile)
+                    return; // already in place, and held once when holding
+                // A tile this one replaces no longer reports to the image (it
+                // may outlive it) and loses the image's reference, which the
+                // map would otherwise never give back.
+                ZebTile* replaced = slot;
+                slot = tile;
                 if (m_holdAllTiles)
                     tile->addReference();
+                if (replaced) {
+                    replaced->setOwner(nullptr);
+                    if (m_holdAllTiles && replaced->removeReference())
+                        delete replaced;
+                }
             });
 }
 

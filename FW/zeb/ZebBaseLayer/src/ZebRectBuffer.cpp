@@ -142,8 +142,8 @@ void ZebRectBuffer::adoptBuffer(void* data, bool owns) {
     m_dataBuffer = new ZebDataBuffer(size, owns, data);
     if (ZebBaseLayerSettings::tracing(ZEB_TRACE_TILES)) {
         std::cout << "ZebRectBuffer ADOPTING buffer "
-                  << reinterpret_cast<intptr_t>(static_cast<unsigned char*>(data) + m_byteOffset)
-                  << " " << static_cast<uint32_t>(size) << " " << reinterpret_cast<intptr_t>(this)
+                  << reinterpret_cast<intptr_t>(data) + m_byteOffset << " "
+                  << static_cast<uint32_t>(size) << " " << reinterpret_cast<intptr_t>(this)
                   << std::endl;
     }
 }
@@ -156,8 +156,15 @@ ZebRectBufferPtr ZebRectBuffer::subBufferConst(const ZebPixelRect& rect) const {
     ZebPixelRect inside;
     rect.intersect(m_rect, inside);
     ZebRectBufferPtr view(new ZebRectBuffer(*this));
-    if (m_dataOrg)
-        view->m_byteOffset += m_dataOrg->byteOffset(inside.x - m_rect.x, inside.y - m_rect.y);
+    // The displacement of an empty view (a rectangle far off this one) may
+    // not fit; it is never used to address pixels, so the sum wraps instead of
+    // overflowing.
+    if (m_dataOrg) {
+        const int32_t d = m_dataOrg->byteOffset(static_cast<int32_t>(int64_t{inside.x} - m_rect.x),
+                                                static_cast<int32_t>(int64_t{inside.y} - m_rect.y));
+        view->m_byteOffset = static_cast<int32_t>(static_cast<uint32_t>(view->m_byteOffset) +
+                                                  static_cast<uint32_t>(d));
+    }
     view->m_rect = inside;
     return view;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -193,6 +194,18 @@ void copyBands(const ZebSimpleDataOrg& destOrg, unsigned char* dest,
                    std::abs(sourceOrg.lineStep())};
     CopyAxis bands{n, sourceBandStep, destBandStep, std::abs(sourceBandStep)};
     if (n == 1 || (sourceOrg.bandsEvenlySpaced() && destOrg.bandsEvenlySpaced())) {
+        // Bands packed inside the pixel on both sides (pixel step = bands x
+        // band step, as in pixel-interleaved data): pixels and bands are one
+        // axis of width x n elements whose step is the band step, so the
+        // innermost loop walks the smallest source step and runs whole lines
+        // (or the whole region) at once. Every element keeps its place.
+        if (n > 1 && sourceBandStep != 0 && destBandStep != 0 &&
+            int64_t{sourceOrg.pixelStep()} == int64_t{n} * sourceBandStep &&
+            int64_t{destOrg.pixelStep()} == int64_t{n} * destBandStep &&
+            int64_t{width} * n <= INT32_MAX) {
+            pixels = CopyAxis{width * n, sourceBandStep, destBandStep, std::abs(sourceBandStep)};
+            bands = CopyAxis{1, 0, 0, 0};
+        }
         copyTyped(destOrg, dest, sourceOrg, source, pixels, lines, bands);
         return;
     }

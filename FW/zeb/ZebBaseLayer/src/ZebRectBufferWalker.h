@@ -10,7 +10,10 @@
 #include <cstdint>
 
 // The buffer's organisation must be simple (ZebError 2 otherwise). Getting
-// the data allocates the buffer's memory when it has none.
+// the data allocates the buffer's memory when it has none. This is the walker
+// the resampling ops know as "ZebSimpleRectBufferIter (counted buffer)": size,
+// band count, data + band offset b per band, steps and the line-order flag
+// (planar).
 class ZebRectBufferWalker {
 public:
     explicit ZebRectBufferWalker(const ZebRectBufferPtr& buffer);

@@ -24,6 +24,10 @@ public:
     public:
         // The handle: walks the container's createIterator(resolution, region).
         Iterator(ZebRenderedItemContainer& container, int32_t resolution, ZebXyRegion* region);
+        // The same walk at resolution 0 (the form the transform graph uses; a
+        // null region means every item).
+        Iterator(ZebRenderedItemContainer& container, ZebXyRegion* region)
+            : Iterator(container, 0, region) {}
         Iterator(const Iterator&) = delete;
         Iterator& operator=(const Iterator&) = delete;
 

@@ -16,6 +16,12 @@ bool fits32(int64_t v) {
     return v >= kMin32 && v <= kMax32;
 }
 
+// a * b, or false when the product leaves 64 bits (the extreme tile sizes and
+// band counts of a hostile caller would otherwise overflow even there).
+bool multiply(int64_t a, int64_t b, int64_t& product) {
+    return !__builtin_mul_overflow(a, b, &product);
+}
+
 // Steps, offsets and sizes are computed in 64 bits and refused when they do
 // not fit the 32-bit fields, so that no tile ever wraps into an undersized
 // allocation.
@@ -45,24 +51,27 @@ ZebSimpleDataOrg::ZebSimpleDataOrg(int32_t tileWidth, int32_t tileHeight, ZebDat
     int64_t pixel = 0;
     int64_t line = 0;
     int64_t bandStep = 0;
+    int64_t lastBand = 0;
+    bool fits = true;
     switch (layout.value()) {
     case 1: // line interleaved
         pixel = s;
-        line = s * n * w;
+        fits = multiply(s * n, w, line);
         bandStep = s * w;
         break;
     case 2: // band sequential
         pixel = s;
         line = s * w;
-        bandStep = s * w * h;
+        fits = multiply(s * w, h, bandStep);
         break;
     default: // pixel interleaved, and custom laid out alike
         pixel = s * n;
-        line = s * n * w;
+        fits = multiply(s * n, w, line);
         bandStep = s;
         break;
     }
-    if (!fits32(pixel) || !fits32(line) || !fits32(bandStep * (n > 0 ? n - 1 : 0)))
+    fits = fits && multiply(bandStep, n > 0 ? n - 1 : 0, lastBand);
+    if (!fits || !fits32(pixel) || !fits32(line) || !fits32(lastBand))
         throwTooLarge(tileWidth, tileHeight, bands, type.size());
     m_pixelStep = static_cast<int32_t>(pixel);
     m_lineStep = static_cast<int32_t>(line);
@@ -100,11 +109,14 @@ void ZebSimpleDataOrg::computeByteSize() {
             largest = static_cast<uint32_t>(offset);
     }
     int64_t size = int64_t{largest} + bandType(0).size();
+    int64_t lines = 0;
+    int64_t pixels = 0;
     if (m_lineStep > 0)
-        size += int64_t{m_lineStep} * (int64_t{tileHeight()} - 1);
+        lines = int64_t{m_lineStep} * (int64_t{tileHeight()} - 1);
     if (m_pixelStep > 0)
-        size += int64_t{m_pixelStep} * (int64_t{tileWidth()} - 1);
-    if (!fits32(size))
+        pixels = int64_t{m_pixelStep} * (int64_t{tileWidth()} - 1);
+    if (__builtin_add_overflow(size, lines, &size) || __builtin_add_overflow(size, pixels, &size) ||
+        !fits32(size))
         throwTooLarge(tileWidth(), tileHeight(), numBands(), bandType(0).size());
     m_byteSize = static_cast<int32_t>(size);
 }

@@ -36,12 +36,17 @@ ZebTile::ZebTile(const ZebDataOrgPtr& dataOrg, const ZebTileId& id, void* data)
     if (rect.x < 0 || rect.y < 0) {
         const int32_t dx = rect.x < 0 ? -rect.x : 0;
         const int32_t dy = rect.y < 0 ? -rect.y : 0;
-        rect = ZebPixelRect(ZebPixelRect::Point{std::max(rect.x, 0), std::max(rect.y, 0)},
-                            ZebPixelRect::Point{rect.x + rect.width - 1, rect.y + rect.height - 1});
+        // From (max(x, 0), max(y, 0)) to the cell's last pixel; a cell that
+        // lies wholly left of or above 0 comes out empty, not mirrored.
+        rect = ZebPixelRect(std::max(rect.x, 0), std::max(rect.y, 0), rect.width - dx,
+                            rect.height - dy);
         setByteOffset(dataOrg->byteOffset(dx, dy));
     }
     setRect(rect);
 }
+
+ZebTile::ZebTile(const ZebDataOrgPtr& dataOrg, const ZebTileId& id, Zeb2DImage*)
+    : ZebTile(dataOrg, id, static_cast<void*>(nullptr)) {}
 
 ZebTile::ZebTile()
     : ZebRectBuffer(ZebDataOrgPtr(), ZebPixelRect::EMPTY, nullptr, true),

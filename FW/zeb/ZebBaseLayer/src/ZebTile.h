@@ -9,6 +9,7 @@
 
 #include <iosfwd>
 
+class Zeb2DImage;
 class ZebTile;
 using ZebTilePtr = VxcSmartPtr<ZebTile>;
 
@@ -21,6 +22,11 @@ public:
     // (or `data` when not null). A cell left of or above the image is cut at
     // 0 and its byte offset moved to the cell's first pixel inside it.
     ZebTile(const ZebDataOrgPtr& dataOrg, const ZebTileId& id, void* data = nullptr);
+    // The tile containers' form (organisation, tile id, image): the same
+    // empty tile without caller memory. The image is not stored; it becomes
+    // the owner when it inserts the tile. (Without this form an image pointer
+    // would silently turn into caller memory.)
+    ZebTile(const ZebDataOrgPtr& dataOrg, const ZebTileId& id, Zeb2DImage* image);
     // No organisation, no memory, the empty rectangle, tile id
     // (-100000, -100000) without a region.
     ZebTile();

@@ -199,6 +199,24 @@ TEST(Zeb2DImage, NewOpDetachesTheTilesOfTheOldGrid) {
     kept.release(); // no call into the destroyed image
 }
 
+TEST(Zeb2DImage, InsertingOverATileDetachesTheOneReplaced) {
+    VxcSmartPtr<PatternOp> op(new PatternOp(300, 300, simpleOrg(128, 128)));
+    Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 300, 300), op, nullptr));
+    image->setHoldAllTiles(true);
+    ZebTilePtr first = image->createTile(0, 0);
+    ZebTilePtr second(new ZebTile(image->dataOrg(), ZebTileId(0, 0, nullptr)));
+    image->insertTile(second.get());
+    image->insertTile(second.get()); // again in place: no second hold reference
+    EXPECT_EQ(image->findTile(0, 0), second.get());
+    EXPECT_EQ(first->owner(), nullptr);
+    EXPECT_EQ(first->referenceCountValue(), 1); // the image's reference is given back
+    EXPECT_EQ(second->referenceCountValue(), 2);
+    image.release();
+    EXPECT_EQ(second->referenceCountValue(), 1);
+    first.release(); // no call into the destroyed image
+    second.release();
+}
+
 TEST(Zeb2DImage, DescribeAndPrint) {
     FakeContainer container;
     VxcSmartPtr<PatternOp> op(new PatternOp(1000, 700, simpleOrg(100, 100)));

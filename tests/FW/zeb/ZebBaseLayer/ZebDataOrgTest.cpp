@@ -96,6 +96,25 @@ TEST(ZebSimpleDataOrg, SizesBeyond32BitsAreRefused) {
     } catch (const VxcError& e) {
         EXPECT_EQ(e.getCode(), 10);
     }
+    // Sizes whose steps or offsets would leave even 64 bits are refused alike
+    // (the products were computed with signed overflow before).
+    const struct {
+        const char* name;
+        int32_t width, height, bands;
+        ZebLayout layout;
+    } extremes[] = {
+        {"bs plane", 0x7FFFFFFF, 0x7FFFFFFF, 2, ZebLayout::BAND_SEQUENTIAL},
+        {"bs last band", 1 << 20, 1 << 20, 1 << 21, ZebLayout::BAND_SEQUENTIAL},
+    };
+    for (const auto& c : extremes) {
+        SCOPED_TRACE(c.name);
+        try {
+            ZebSimpleDataOrg org(c.width, c.height, ZebDataType::DOUBLE, c.bands, c.layout);
+            FAIL() << "no error";
+        } catch (const VxcError& e) {
+            EXPECT_EQ(e.getCode(), 10);
+        }
+    }
     // The largest size that fits is accepted.
     ZebSimpleDataOrg fits(32768, 32768, ZebDataType::UCHAR, 1, ZebLayout::BAND_SEQUENTIAL);
     EXPECT_EQ(fits.byteSize(), 32768 * 32768);

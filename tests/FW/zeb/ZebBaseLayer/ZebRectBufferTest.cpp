@@ -71,6 +71,14 @@ TEST(ZebRectBuffer, SubBufferIsAViewOfTheParentsMemory) {
     ZebRectBufferPtr missed = parent->subBuffer(ZebPixelRect(0, 0, 5, 5));
     EXPECT_TRUE(missed->rect().isEmpty());
     EXPECT_EQ(missed->dataBuffer().get(), parent->dataBuffer().get());
+
+    // A rectangle far off an offset buffer: still an empty view, with no
+    // overflow on the way (its displacement does not fit in 32 bits).
+    ZebRectBufferPtr offset(new ZebRectBuffer(100, 8, ZebPixelRect(0, 0, 4, 2), 1,
+                                              ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
+    ZebRectBufferPtr far = offset->subBuffer(ZebPixelRect(0x7FFFFFF0, 1, 4, 4));
+    EXPECT_TRUE(far->rect().isEmpty());
+    EXPECT_EQ(far->dataBuffer().get(), offset->dataBuffer().get());
 }
 
 TEST(ZebRectBuffer, RelabelledViewStandsForAnotherPosition) {

@@ -1,6 +1,8 @@
 #include "ZebTile.h"
 
 #include "Zeb2DImage.h"
+#include "ZebBaseLayerSettings.h"
+#include "ZebBufferTestSupport.h"
 #include "ZebImageTestSupport.h"
 #include "ZebSimpleDataOrg.h"
 
@@ -24,6 +26,8 @@ TEST(ZebTile, CellsLeftOfAndAboveTheImageAreCutAtZero) {
         {0, 0, {0, 0, 44, 246}, 212, 10},
         {1, 0, {44, 0, 256, 246}, 0, 10},
         {1, 1, {44, 246, 256, 256}, 0, 0},
+        // A cell wholly left of the image is empty, not mirrored across 0.
+        {-1, 0, {0, 0, 0, 0}, 468, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
@@ -32,6 +36,18 @@ TEST(ZebTile, CellsLeftOfAndAboveTheImageAreCutAtZero) {
         EXPECT_EQ(tile->byteOffset(), org->byteOffset(c.dx, c.dy));
         EXPECT_EQ(tile->owner(), nullptr);
     }
+}
+
+TEST(ZebTile, ContainerFormTakesNoCallerMemory) {
+    // The (organisation, tile id, image) form must not adopt the image
+    // pointer as pixel memory.
+    VxcSmartPtr<PatternOp> op(new PatternOp(64, 64, simpleOrg(128, 128)));
+    Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 64, 64), op, nullptr));
+    ZebTilePtr tile(new ZebTile(image->dataOrg(), ZebTileId(0, 0, 64, 64), image.get()));
+    EXPECT_FALSE(tile->isAllocated());
+    EXPECT_EQ(tile->owner(), nullptr);
+    EXPECT_NE(static_cast<void*>(tile->data()), static_cast<void*>(image.get()));
+    EXPECT_TRUE(tile->dataBuffer()->owns());
 }
 
 TEST(ZebTile, UncomputingDropsTheMemory) {
@@ -62,6 +78,29 @@ TEST(ZebTile, PrintBoundingBox) {
     std::ostringstream shared;
     tile->printBoundingBox(shared);
     EXPECT_NE(shared.str().find("::1,0,0,1,2S:"), std::string::npos) << shared.str();
+}
+
+TEST(ZebTile, DestructorTracesAndSwallowsTheOwnersFailure) {
+    RecordingContainer owner;
+    owner.failDiscard = true;
+    ZebTilePtr tile(new ZebTile(simpleOrg(16, 16), ZebTileId(0, 0, nullptr)));
+    tile->setOwner(&owner);
+    std::ostringstream address, ownerAddress;
+    address << reinterpret_cast<intptr_t>(tile.get());
+    ownerAddress << reinterpret_cast<intptr_t>(&owner);
+    ZebBaseLayerSettings::traceFlags = ZEB_TRACE_TILES;
+    testing::internal::CaptureStdout();
+    tile.release(); // must not terminate
+    const std::string out = testing::internal::GetCapturedStdout();
+    ZebBaseLayerSettings::traceFlags = 0;
+    // Told once: the rendered-item part must not call the owner again.
+    EXPECT_EQ(owner.discarded.size(), 1u);
+    const std::string first = out.substr(0, out.find('\n'));
+    EXPECT_EQ(first.rfind("ZebTile destructing " + address.str() + " {0x", 0), 0u) << out;
+    EXPECT_NE(first.find("} 0 " + ownerAddress.str() + " class RecordingContainer"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("failed to discard"), std::string::npos) << out;
 }
 
 TEST(ZebTile, ComputeNeedsAnImage) {
