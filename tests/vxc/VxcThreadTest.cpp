@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -118,6 +119,8 @@ TEST(VxcThreadRegistry, ThreadEndingBeforeItsEntryLeavesNoEntryAndClosesTheHandl
     EXPECT_EQ(VxcThreadRegistry::takeAtThreadEnd(id), nullptr); // ended first
     VxcThreadRegistry::add(id, reinterpret_cast<HANDLE>(handle)); // starter comes late
     EXPECT_EQ(VxcThreadRegistry::find(id), nullptr);
+    // The ended thread lets go of its own reference just after it signals.
+    waitFor([&] { return VxPlatformOpenThreadHandlesForTesting() == before; });
     EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), before);
 }
 
