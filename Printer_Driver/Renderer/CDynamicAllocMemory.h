@@ -13,11 +13,11 @@ public:
     CDynamicAllocMemory(const CDynamicAllocMemory&) = delete;
     CDynamicAllocMemory& operator=(const CDynamicAllocMemory&) = delete;
 
-    // Throws std::out_of_range "CDynamicAllocMemory::operator[]" for an index
+    // Throws std::range_error "CDynamicAllocMemory::operator[]" for an index
     // below 0 or at or above the size.
     unsigned char& operator[](long index) {
         if (index < 0 || index >= m_size)
-            throw std::out_of_range("CDynamicAllocMemory::operator[]");
+            throw std::range_error("CDynamicAllocMemory::operator[]");
         return m_bytes[index];
     }
     unsigned char* data() { return m_bytes.get(); }

@@ -94,6 +94,15 @@ template <size_t N> void writeListText(SURFOBJ* pso, TesseraCommandId id, const 
     TesseraWriteCommand(pso, id, buffer);
 }
 
+// A devmode text field, read at most to its own width: a stored record whose
+// field lacks its terminator must not send the fields after it.
+template <size_t N>
+void writeFieldText(SURFOBJ* pso, TesseraCommandId id, const WCHAR (&field)[N]) {
+    WCHAR buffer[N];
+    SafeCopyW(buffer, N, field, __LINE__, __FILE__);
+    TesseraWriteCommand(pso, id, buffer);
+}
+
 void writeInt32(PDEVOBJ pdevobj, int32_t value) {
     SpoolWrite(pdevobj, &value, sizeof value);
 }
@@ -153,16 +162,16 @@ void TesseraWriteCommand(SURFOBJ* pso, TesseraCommandId id, const void* payload)
         return;
     PDEVOBJ pdevobj = DevobjOf(pso);
     const TesseraCommandDef& def = TesseraCommandTable[id];
-    char header[28];
-    header[0] = 0x1B;
-    std::memcpy(header + 1, def.commandClass, 3);
-    std::memcpy(header + 4, def.name, 8);
-    std::memcpy(header + 12, def.subName, 8);
     int64_t length = def.length;
     if (length == kTesseraText)
         length = payload ? static_cast<int64_t>(wcslen(static_cast<const WCHAR*>(payload))) * 2 : 0;
-    std::memcpy(header + 20, &length, 8);
-    SpoolWrite(pdevobj, header, sizeof header);
+    // Piece by piece, as the record is laid out; nothing is gathered here.
+    const char escape = 0x1B;
+    SpoolWrite(pdevobj, &escape, 1);
+    SpoolWrite(pdevobj, def.commandClass, 3);
+    SpoolWrite(pdevobj, def.name, 8);
+    SpoolWrite(pdevobj, def.subName, 8);
+    SpoolWrite(pdevobj, &length, sizeof length);
     if (payload && length > 0)
         SpoolWrite(pdevobj, payload, static_cast<DWORD>(length));
 }
@@ -179,13 +188,14 @@ void TesseraWriteJobHeader(SURFOBJ* pso) {
     TesseraWriteCommand(pso, kTcBgnJob, nullptr);
     SpoolWrite(pdevobj, "V001.000", 8);
     TesseraWriteCommand(pso, kTcSrtJbDef, nullptr);
-    TesseraWriteCommand(pso, kTcJbDrvTtl, devmode->Driver_AE_Title);
-    TesseraWriteCommand(pso, kTcJbPrtTtl, devmode->Printer_AE_Title);
-    TesseraWriteCommand(pso, kTcJbImpUID, devmode->Implementation_UID);
-    TesseraWriteCommand(pso, kTcJbImpNam, devmode->Implementation_Name);
-    TesseraWriteCommand(pso, kTcJbIPAddr,
-                        devmode->IP_Address_Flag ? devmode->IP_Address
-                                                 : devmode->Network_Printer_Name);
+    writeFieldText(pso, kTcJbDrvTtl, devmode->Driver_AE_Title);
+    writeFieldText(pso, kTcJbPrtTtl, devmode->Printer_AE_Title);
+    writeFieldText(pso, kTcJbImpUID, devmode->Implementation_UID);
+    writeFieldText(pso, kTcJbImpNam, devmode->Implementation_Name);
+    if (devmode->IP_Address_Flag)
+        writeFieldText(pso, kTcJbIPAddr, devmode->IP_Address);
+    else
+        writeFieldText(pso, kTcJbIPAddr, devmode->Network_Printer_Name);
 
     WCHAR portText[8];
     WCHAR defaultPort[8];

@@ -81,7 +81,8 @@ int BytesPerPixel(PixelMode mode);
 // Writes bytes to UniDrv's spool; nothing when the device has no writer.
 void SpoolWrite(PDEVOBJ pdevobj, const void* bytes, DWORD count);
 
-// Writes the record header and, when payload is given, the payload: the
+// Writes the record header, one spool write per piece (escape, class, name,
+// sub-name, length), and, when payload is given, the payload: the
 // entry's fixed length from the start of the value, or for a text entry the
 // UTF-16 text up to its terminator (a null text has length 0).
 void TesseraWriteCommand(SURFOBJ* pso, TesseraCommandId id, const void* payload);

@@ -9,10 +9,15 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <string>
 
 namespace {
 
 constexpr int kMaxSide = 1 << 16;
+// A header may claim any size in a few bytes: images of more pixels than
+// this are refused before memory is taken for them.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 
 struct FileCloser {
     void operator()(FILE* f) const {
@@ -39,7 +44,7 @@ bool readPngRows(FILE* file, PngHeader* header, std::vector<png_byte>* pixels, s
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    png_bytep* rows = nullptr;
+    png_bytep* volatile rows = nullptr; // read after a longjmp
     if (setjmp(png_jmpbuf(png))) {
         std::snprintf(message, messageSize, "not a readable PNG file");
         if (rows)
@@ -58,7 +63,19 @@ bool readPngRows(FILE* file, PngHeader* header, std::vector<png_byte>* pixels, s
     header->bitDepth = png_get_bit_depth(png, info);
     header->colourType = png_get_color_type(png, info);
     *rowBytes = png_get_rowbytes(png, info);
-    pixels->resize(*rowBytes * header->height);
+    if (uint64_t(header->width) * header->height > kMaxPixels) {
+        std::snprintf(message, messageSize, "image of %ux%u pixels is too large",
+                      static_cast<unsigned>(header->width), static_cast<unsigned>(header->height));
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    try {
+        pixels->resize(*rowBytes * header->height);
+    } catch (const std::bad_alloc&) {
+        std::snprintf(message, messageSize, "not enough memory for the image");
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     rows = static_cast<png_bytep*>(png_malloc(png, sizeof(png_bytep) * header->height));
     for (png_uint_32 y = 0; y < header->height; ++y)
         rows[y] = pixels->data() + *rowBytes * y;
@@ -97,13 +114,19 @@ bool loadPng(FILE* file, HostImage& image, std::string& error) {
         return false;
     }
     bool alpha = inChannels == 2 || inChannels == 4;
+    const size_t pixelCount = static_cast<size_t>(header.width) * header.height;
     image.width = static_cast<int>(header.width);
     image.height = static_cast<int>(header.height);
     image.channels = alpha ? inChannels - 1 : inChannels;
     image.bits = header.bitDepth == 16 ? 16 : 8;
     const uint32_t maxValue = image.bits == 16 ? 65535 : 255;
     const int bytes = image.bits == 16 ? 2 : 1;
-    image.samples.resize(static_cast<size_t>(image.width) * image.height * image.channels);
+    try {
+        image.samples.resize(pixelCount * image.channels);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for the image";
+        return false;
+    }
     size_t out = 0;
     for (int y = 0; y < image.height; ++y) {
         const png_byte* row = pixels.data() + rowBytes * y;
@@ -163,13 +186,42 @@ bool loadPnm(FILE* file, char kind, HostImage& image, std::string& error) {
         return false;
     }
     bool binary = kind == '5' || kind == '6';
+    const int channels = (kind == '3' || kind == '6') ? 3 : 1;
+    const uint64_t count64 = uint64_t(width) * uint64_t(height) * channels;
+    // The samples must be in the file: each takes one or two bytes in binary
+    // form and at least two (digit and blank) in text form, the last one.
+    const uint64_t needed = binary ? count64 * (maxValue > 255 ? 2 : 1) : count64 * 2 - 1;
+    long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) {
+        error = "cannot read the PNM data";
+        return false;
+    }
+    long end = std::ftell(file);
+    if (end < here || std::fseek(file, here, SEEK_SET) != 0) {
+        error = "cannot read the PNM data";
+        return false;
+    }
+    if (uint64_t(end - here) < needed) {
+        error = "PNM data ends early";
+        return false;
+    }
+    if (uint64_t(width) * uint64_t(height) > kMaxPixels) {
+        error = "image of " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels is too large";
+        return false;
+    }
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.channels = (kind == '3' || kind == '6') ? 3 : 1;
+    image.channels = channels;
     image.bits = maxValue > 255 ? 16 : 8;
     const uint32_t target = image.bits == 16 ? 65535 : 255;
-    size_t count = static_cast<size_t>(width) * height * image.channels;
-    image.samples.resize(count);
+    size_t count = static_cast<size_t>(count64);
+    try {
+        image.samples.resize(count);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for the image";
+        return false;
+    }
     for (size_t i = 0; i < count; ++i) {
         long v = 0;
         if (binary) {

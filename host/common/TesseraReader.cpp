@@ -116,6 +116,7 @@ bool ReadTesseraStream(const std::vector<uint8_t>& bytes, bool keepPixels, Tesse
     bool inJobHeader = false, headerDone = false, ended = false;
     TesseraPage* page = nullptr;
     bool pageOpen = false;
+    bool pageBegun = false; // BgnLPage of the open page seen: its size is checked
     size_t pos = 60;
     while (pos < bytes.size()) {
         if (ended) {
@@ -180,7 +181,12 @@ bool ReadTesseraStream(const std::vector<uint8_t>& bytes, bool keepPixels, Tesse
             stream.pages.emplace_back();
             page = &stream.pages.back();
             pageOpen = true;
+            pageBegun = false;
         } else if (r.name == "ImSpec  " && page && pageOpen) {
+            if (pageBegun) {
+                error = at(r.offset, "image description after the page's BgnLPage");
+                return false;
+            }
             if (r.subName == "Size    ") {
                 page->width = r.int32(0);
                 page->height = r.int32(4);
@@ -192,6 +198,10 @@ bool ReadTesseraStream(const std::vector<uint8_t>& bytes, bool keepPixels, Tesse
                 page->bitsAllocated = r.int16();
             }
         } else if (r.name == "BgnLPage" && page && pageOpen) {
+            if (pageBegun) {
+                error = at(r.offset, "second BgnLPage in a page");
+                return false;
+            }
             page->number = r.int32();
             if (page->width < 1 || page->height < 1 || page->rowBytes < page->width ||
                 page->rowBytes % page->width != 0 || page->rowBytes / page->width > 3) {
@@ -199,8 +209,9 @@ bool ReadTesseraStream(const std::vector<uint8_t>& bytes, bool keepPixels, Tesse
                 return false;
             }
             page->bytesPerPixel = page->rowBytes / page->width;
+            pageBegun = true;
         } else if (r.commandClass == "Fls" && r.name == "Data    ") {
-            if (!page || !pageOpen || page->bytesPerPixel < 1) {
+            if (!page || !pageOpen || !pageBegun) {
                 error = at(r.offset, "data block outside a page");
                 return false;
             }
@@ -215,15 +226,16 @@ bool ReadTesseraStream(const std::vector<uint8_t>& bytes, bool keepPixels, Tesse
                                          std::to_string(page->rowBytes));
                 return false;
             }
-            page->rowsReceived += static_cast<int>(data / page->rowBytes);
-            if (page->rowsReceived > page->height) {
+            int64_t rows = data / page->rowBytes;
+            if (rows > int64_t(page->height) - page->rowsReceived) {
                 error = at(r.offset, "more rows than the page has");
                 return false;
             }
+            page->rowsReceived += static_cast<int>(rows);
             if (keepPixels)
                 page->pixels.insert(page->pixels.end(), r.payload + 8, r.payload + r.length);
         } else if (r.name == "EndLPage") {
-            if (!pageOpen) {
+            if (!pageOpen || !pageBegun) {
                 error = at(r.offset, "end of page without a page");
                 return false;
             }

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -544,7 +546,26 @@ bool InstallPrinterFiles(const std::string& printer, std::string& error) {
     return true;
 }
 
-bool RunPrintJob(const PrintOptions& options, PrintResult& result, std::string& error) {
+namespace {
+
+// Whatever way the job ends, the spool is detached and the partial file
+// closed and removed (after a successful rename there is none to remove).
+struct PartialSpool {
+    PartialSpool(Spool& s, const std::string& p) : spool(s), path(p) {}
+    PartialSpool(const PartialSpool&) = delete;
+    PartialSpool& operator=(const PartialSpool&) = delete;
+    ~PartialSpool() {
+        g_spool = nullptr;
+        if (spool.file)
+            std::fclose(spool.file);
+        spool.file = nullptr;
+        std::remove(path.c_str());
+    }
+    Spool& spool;
+    const std::string& path;
+};
+
+bool printJob(const PrintOptions& options, PrintResult& result, std::string& error) {
     result = PrintResult();
     if (!ValidatePrintOptions(options, error))
         return false;
@@ -564,13 +585,14 @@ bool RunPrintJob(const PrintOptions& options, PrintResult& result, std::string& 
 
     // The spool goes to a temporary file beside the output, renamed at the end.
     std::string partial = options.output + ".part-" + std::to_string(getpid());
+    std::vector<char> buffer(1 << 20);
     Spool spool;
     spool.features = &options.features;
     spool.file = std::fopen(partial.c_str(), "wb");
     if (!spool.file)
         return error = options.output + ": " + std::strerror(errno), false;
-    std::vector<char> buffer(1 << 20);
     setvbuf(spool.file, buffer.data(), _IOFBF, buffer.size());
+    PartialSpool partialGuard{spool, partial};
     g_spool = &spool;
     auto discard = [&](const std::string& why) {
         g_spool = nullptr;
@@ -810,4 +832,18 @@ bool RunPrintJob(const PrintOptions& options, PrintResult& result, std::string& 
     result.bytes = spool.bytes;
     result.jobNumber = jobNumberOf(spool.head);
     return true;
+}
+
+} // namespace
+
+bool RunPrintJob(const PrintOptions& options, PrintResult& result, std::string& error) {
+    try {
+        return printJob(options, result, error);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for the job";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    result = PrintResult();
+    return false;
 }

@@ -275,6 +275,9 @@ TEST_F(EndToEndTest, EscapesAndDevmodeOptionsReachTheJob) {
 
 TEST_F(EndToEndTest, BadInputFailsWithoutASpoolFile) {
     std::ofstream(dir / "notes.txt") << "not an image";
+    // A header claiming 64k x 64k 16-bit samples, with ten bytes of data.
+    std::ofstream(dir / "huge_header_aborted.pgm", std::ios::binary) << "P5 65536 65536 65535\n"
+                                                                     << std::string(10, '\0');
     std::string good = grey("g.png", 4, 4, 0);
     struct Case {
         const char* name;
@@ -286,6 +289,10 @@ TEST_F(EndToEndTest, BadInputFailsWithoutASpoolFile) {
     const Case cases[] = {
         {"not an image", {good, (dir / "notes.txt").string(), "-o", out}, 1, "notes.txt: "},
         {"missing image", {(dir / "none.png").string(), "-o", out}, 1, "none.png: "},
+        {"huge claimed size",
+         {(dir / "huge_header_aborted.pgm").string(), "-o", out},
+         1,
+         "huge_header_aborted.pgm: PNM data ends early"},
         {"unknown paper", {"--paper", "A4", good, "-o", out}, 2, "unknown PaperSize option"},
         {"unknown bin", {"--bin", "tray_1", good, "-o", out}, 2, "unknown OutputBin option"},
         {"bad setting", {"--set", "Print_Priority=9", good, "-o", out}, 2, "Print_Priority"},
@@ -301,6 +308,26 @@ TEST_F(EndToEndTest, BadInputFailsWithoutASpoolFile) {
             << readText(dir / "err.txt");
         EXPECT_TRUE(noSpoolLeft());
     }
+}
+
+TEST_F(EndToEndTest, JobThatRunsOutOfMemoryLeavesNoSpoolFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#else
+    // A 14x17in page at 1200 dpi needs a 1 GB surface; with 900 MB of address
+    // space its allocation fails once the spool file is open.
+    std::string command = "ulimit -v 900000; " + std::string(VXPRINT_PATH) + " --home " +
+                          quote(home.string()) + " --dpi 1200 --paper 14x17in " +
+                          quote(grey("g.png", 4, 4, 0)) + " -o " + quote((dir / "j.tsr").string()) +
+                          " 2>" + quote((dir / "err.txt").string());
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(readText(dir / "err.txt").find("vxprint: not enough memory for the job"),
+              std::string::npos)
+        << readText(dir / "err.txt");
+    EXPECT_TRUE(noSpoolLeft());
+#endif
 }
 
 TEST_F(EndToEndTest, TruncatedSpoolIsRefusedWithItsOffset) {

@@ -126,6 +126,45 @@ TEST_F(HostImageTest, UnreadableFilesGiveAReason) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(HostImageTest, HugeClaimedSizesAreRefusedBeforeMemoryIsTaken) {
+    // A few bytes of header claim gigabytes of pixels; once they were
+    // allocated (and the program aborted) before the data was looked at.
+    auto bigEndian = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        std::string body = type + data;
+        uint32_t crc = 0xFFFFFFFFu; // the PNG chunk CRC
+        for (unsigned char byte : body) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xFFFFFFFFu;
+        return bigEndian(static_cast<uint32_t>(data.size())) + body +
+               bigEndian(static_cast<uint32_t>(crc));
+    };
+    std::string ihdr = bigEndian(60000) + bigEndian(60000) + std::string("\x10\x06\0\0\0", 5);
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+                      chunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8)) + chunk("IEND", "");
+    const std::pair<const char*, std::string> cases[] = {
+        {"PNG of 60000 x 60000 16-bit RGBA", png},
+        {"binary PGM of 65536 x 65536", "P5 65536 65536 65535\n" + std::string(10, '\0')},
+        {"text PPM of 60000 x 60000", "P3 60000 60000 255\n1 2 3\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        HostImage image;
+        std::string error;
+        EXPECT_FALSE(LoadHostImage(write("huge", bytes), image, error));
+        EXPECT_TRUE(error.find("too large") != std::string::npos ||
+                    error.find("ends early") != std::string::npos)
+            << error;
+        EXPECT_TRUE(image.samples.empty());
+    }
+}
+
 TEST_F(HostImageTest, WrittenPngReadsBack) {
     std::vector<uint8_t> samples = {0, 64, 128, 255, 1, 2};
     std::string path = dir + "/w.png", error;

@@ -161,3 +161,41 @@ TEST(TesseraReaderTest, StructuralFaultsAreRefused) {
         EXPECT_NE(error.find("after the end of job"), std::string::npos);
     }
 }
+
+TEST(TesseraReaderTest, PageRecordsOutOfOrderAreRefusedNotCrashedOn) {
+    // Each job opens a page and then breaks its order; a data block before
+    // the page's size is known once divided by a zero row size.
+    const std::vector<uint8_t> image = {'I', 'm', 'a', 'g', 'e', ' ', ' ', ' ', 1, 2};
+    struct Case {
+        const char* name;
+        bool sizeFirst, begin, sizeAfterBegin;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"data before BgnLPage, no size", false, false, false, "offset 152: data block outside"},
+        {"data before BgnLPage", true, false, false, "offset 196: data block outside"},
+        {"size again after BgnLPage", true, true, true, "offset 228: image description after"},
+    };
+    std::vector<uint8_t> s = smallJob();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> job;
+        put(job, std::string(s.begin(), s.begin() + 60));
+        record(job, "Mnd", "BgnJob  ", "Print   ", {'V', '0', '0', '1', '.', '0', '0', '0'});
+        record(job, "Skp", "StpJbDef", "        ", {});
+        record(job, "Skp", "PgLayout", "        ", {});
+        if (c.sizeFirst)
+            record(job, "Mnd", "ImSpec  ", "Size    ", ints({2, 1, 2, 0}));
+        if (c.begin)
+            record(job, "Mnd", "BgnLPage", "Normal  ", ints({1}));
+        if (c.sizeAfterBegin)
+            record(job, "Mnd", "ImSpec  ", "Size    ", ints({2, 1, 0, 0}));
+        record(job, "Fls", "Data    ", "Block   ", image);
+        record(job, "Mnd", "EndLPage", "        ", {});
+        record(job, "Mnd", "EndJob  ", "        ", {});
+        std::string error;
+        TesseraStream stream;
+        EXPECT_FALSE(ReadTesseraStream(job, true, stream, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}

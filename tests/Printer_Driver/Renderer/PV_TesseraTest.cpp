@@ -37,7 +37,11 @@ TEST_F(TesseraTest, JobHeaderRecordsInOrder) {
     ASSERT_TRUE(startDoc(&so, u"Chest PA", 17));
     ASSERT_GE(device.spool.size(), 60u);
     EXPECT_EQ(std::string(device.spool.begin(), device.spool.begin() + 60), kSignature);
-    EXPECT_EQ(device.writeSizes[0], 60u);
+    // The signature in one write; a record piece by piece: escape, class,
+    // name, sub-name, length, then BgnJob's payload.
+    ASSERT_GE(device.writeSizes.size(), 7u);
+    EXPECT_EQ(std::vector<DWORD>(device.writeSizes.begin(), device.writeSizes.begin() + 7),
+              (std::vector<DWORD>{60, 1, 3, 8, 8, 8, 8}));
 
     auto records = readRecords(device.spool);
     struct Expected {
@@ -129,6 +133,24 @@ TEST_F(TesseraTest, JobHeaderChoicesFollowDevmodeAndFeatures) {
     }
 }
 
+TEST_F(TesseraTest, UnterminatedDevmodeTextsStopAtTheirFieldWidth) {
+    // A stored record whose texts fill their fields without a terminator:
+    // the fields after them are not sent as part of the text.
+    FakeDevice& device = newDevice(8, 4);
+    std::fill(std::begin(device.devmode.Driver_AE_Title), std::end(device.devmode.Driver_AE_Title),
+              u'A');
+    std::fill(std::begin(device.devmode.IP_Address), std::end(device.devmode.IP_Address), u'9');
+    SafeCopyW(device.devmode.Network_Printer_Name, 32, u"filmhost");
+    device.devmode.IP_Address_Flag = 1;
+    auto records = jobHeader(device);
+    const TesseraRecord* caller = findRecord(records, "JbDrvTtl|        ");
+    const TesseraRecord* address = findRecord(records, "JbIPAddr|        ");
+    ASSERT_TRUE(caller && address);
+    EXPECT_EQ(caller->text(), std::string(16, 'A'));
+    EXPECT_EQ(address->text(), std::string(15, '9'));
+    EXPECT_EQ(findRecord(records, "JbImpNam|        ")->text(), "TamroWPDv1.0");
+}
+
 TEST_F(TesseraTest, EmptyDocumentNameGivesAnEmptyJobName) {
     FakeDevice& device = newDevice(8, 4);
     auto records = jobHeader(device, u"");
@@ -157,9 +179,9 @@ TEST_F(TesseraTest, PresentationLutIsCopiedInPiecesOf128Bytes) {
     EXPECT_EQ(records.back().key(), "StpJbDef|        ");
     // The pieces as written: 128, 128, 44, then the end of the job header.
     auto& sizes = device.writeSizes;
-    ASSERT_GE(sizes.size(), 4u);
-    std::vector<DWORD> tail(sizes.end() - 4, sizes.end());
-    EXPECT_EQ(tail, (std::vector<DWORD>{128, 128, 44, 28}));
+    ASSERT_GE(sizes.size(), 8u);
+    std::vector<DWORD> tail(sizes.end() - 8, sizes.end());
+    EXPECT_EQ(tail, (std::vector<DWORD>{128, 128, 44, 1, 3, 8, 8, 8}));
 }
 
 TEST_F(TesseraTest, NoLutBlockWhenSwitchedOffAndAnEventWhenUnreadable) {
