@@ -23,6 +23,8 @@ VXPLATFORM_API const WCHAR* wcschr(const WCHAR* s, WCHAR c);
 VXPLATFORM_API const WCHAR* wcsrchr(const WCHAR* s, WCHAR c);
 VXPLATFORM_API const WCHAR* wcsstr(const WCHAR* s, const WCHAR* find);
 VXPLATFORM_API int _wtoi(const WCHAR* s);
+// As the runtime's: the result is a 32-bit value (0xFFFFFFFF with ERANGE
+// when the digits do not fit), returned in an unsigned long.
 VXPLATFORM_API unsigned long wcstoul(const WCHAR* s, WCHAR** end, int base);
 // Converts up to n characters; returns the count written (without the
 // terminator), or the length needed when dst is null.

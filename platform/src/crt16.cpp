@@ -112,22 +112,27 @@ unsigned long wcstoul(const WCHAR* s, WCHAR** end, int base) {
     } else if (base == 0) {
         base = (p[0] == u'0') ? 8 : 10;
     }
-    unsigned long long value = 0;
+    // The runtime's unsigned long is 32 bits: larger values saturate there,
+    // and a negated value wraps within 32 bits.
+    constexpr uint32_t kMax = 0xFFFFFFFFu;
+    uint32_t value = 0;
     bool overflow = false;
     const WCHAR* digits = p;
     for (; digitValue(*p) < base; ++p) {
-        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digitValue(*p));
-        if (value > ULONG_MAX)
+        const uint32_t digit = static_cast<uint32_t>(digitValue(*p));
+        if (overflow || value > (kMax - digit) / static_cast<uint32_t>(base)) {
             overflow = true;
+            continue;
+        }
+        value = value * static_cast<uint32_t>(base) + digit;
     }
     if (end)
         *end = const_cast<WCHAR*>(p == digits ? s : p);
     if (overflow) {
         errno = ERANGE;
-        return ULONG_MAX;
+        return kMax;
     }
-    unsigned long result = static_cast<unsigned long>(value);
-    return negative ? (0UL - result) : result;
+    return negative ? static_cast<uint32_t>(0u - value) : value;
 }
 
 int _wtoi(const WCHAR* s) {
@@ -178,15 +183,14 @@ int wctomb(char* mb, WCHAR wc) {
 size_t wcstombs(char* dst, const WCHAR* src, size_t n) {
     size_t i = 0;
     for (; src[i]; ++i) {
+        if (dst && i >= n)
+            return n; // full: what lies beyond is not looked at
         if (src[i] > 0xFF) {
             errno = EILSEQ;
             return static_cast<size_t>(-1);
         }
-        if (dst) {
-            if (i >= n)
-                return n;
+        if (dst)
             dst[i] = static_cast<char>(src[i]);
-        }
     }
     if (dst && i < n)
         dst[i] = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -180,10 +181,33 @@ TEST(Crt16, CLocaleConversionsAndNumbers) {
     EXPECT_EQ(wctomb(&mb, u'\u00ff'), 1);
     EXPECT_EQ(static_cast<unsigned char>(mb), 0xFFu);
     EXPECT_EQ(wctomb(&mb, u'\u0100'), -1);
+    char narrow[3] = {'x', 'x', 'x'};
+    EXPECT_EQ(wcstombs(narrow, u"ab\u0100", 2), 2u); // full before the bad character
+    EXPECT_EQ(narrow[2], 'x');
+    EXPECT_EQ(wcstombs(narrow, u"a\u0100", 3), static_cast<size_t>(-1));
     EXPECT_EQ(_wtoi(u"  -104x"), -104);
     EXPECT_EQ(_wtoi(u"99999999999"), INT32_MAX);
-    EXPECT_EQ(wcstoul(u"0x1F", nullptr, 0), 31ul);
-    EXPECT_EQ(wcstoul(u"017", nullptr, 0), 15ul);
+    struct Number {
+        const char16_t* text;
+        unsigned long value;
+        bool range;
+    } numbers[] = {
+        {u"0x1F", 31, false},
+        {u"017", 15, false},
+        {u"4294967295", 0xFFFFFFFFul, false},
+        {u"-1", 0xFFFFFFFFul, false},
+        {u"4294967296", 0xFFFFFFFFul, true},
+        {u"0x100000001", 0xFFFFFFFFul, true},
+        {u"99999999999999999999999", 0xFFFFFFFFul, true}, // past 64 bits too
+    };
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(std::u16string(n.text).size());
+        errno = 0;
+        WCHAR* end = nullptr;
+        EXPECT_EQ(wcstoul(n.text, &end, 0), n.value);
+        EXPECT_EQ(errno == ERANGE, n.range);
+        EXPECT_EQ(*end, u'\0'); // every digit is consumed, also past the limit
+    }
     EXPECT_EQ(wcslen(u"four"), 4u);
     EXPECT_EQ(_wcsicmp(u"Hello", u"hELLO"), 0);
     WCHAR dst[4];

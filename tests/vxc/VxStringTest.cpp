@@ -21,6 +21,14 @@ TEST(VxString, EmptyFormsShareTheEmptyRepresentation) {
     }
     VxString nul('\0');
     EXPECT_EQ(nul.length(), 1u);
+
+    // A null text with a length takes no characters, also from a string
+    // that holds some.
+    VxString held("abc");
+    held.append(nullptr, 5);
+    EXPECT_EQ(text(held), "abc");
+    held.assign(nullptr, 5);
+    EXPECT_EQ(held.c_str(), VxString::emptyRep());
 }
 
 TEST(VxString, BlockSizesRoundAtTheirBoundaries) {

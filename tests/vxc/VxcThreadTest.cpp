@@ -98,6 +98,26 @@ TEST(VxcThread, FailedStartIsRecordedForTheStarter) {
     EXPECT_EQ(second->getError()->getCode(), -1);
 }
 
+TEST(VxcThreadRegistry, DuplicateForAWaiterOutlivesTheEndingThread) {
+    int handlesBefore = VxPlatformOpenThreadHandlesForTesting();
+    auto* raw = new ProbeThread;
+    raw->go = false;
+    VxcSmartPtr<ProbeThread> thread(raw);
+    thread->start();
+    DWORD id = thread->getThreadId();
+    HANDLE waitOn = VxcThreadRegistry::findDuplicate(id);
+    ASSERT_NE(waitOn, nullptr);
+    raw->go = true;
+    // The thread ends, removes its entry and closes its own handle while the
+    // waiter still holds the duplicate.
+    waitFor([&] { return VxcThreadRegistry::find(id) == nullptr; });
+    EXPECT_EQ(WaitForSingleObject(waitOn, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(VxcThreadRegistry::findDuplicate(id), nullptr);
+    EXPECT_TRUE(CloseHandle(waitOn));
+    waitFor([&] { return VxPlatformOpenThreadHandlesForTesting() == handlesBefore; });
+    EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), handlesBefore);
+}
+
 TEST(VxcThreadRegistry, AddReplacesAndRemoveForgets) {
     HANDLE a = reinterpret_cast<HANDLE>(0x10);
     HANDLE b = reinterpret_cast<HANDLE>(0x20);

@@ -14,6 +14,8 @@ template <class K, class V>
 class Pair {};
 template <int N>
 class Fixed {};
+template <bool B>
+class Flag {};
 enum ZebUnits { kPixels };
 namespace zeb {
 class Inner {};
@@ -45,6 +47,7 @@ TEST(VxcTypeName, WindowsFormOfTheRuntimeNames) {
          "class Pair<class Pair<int,float>,class ZebTileId>"},
         {typeid(ZebResampleOpT<Pair<int, int>>), "class ZebResampleOpT<class Pair<int,int> >"},
         {typeid(Fixed<-3>), "class Fixed<-3>"},
+        {typeid(Flag<true>), "class Flag<true>"}, // a value, not a class
         {typeid(ZebTileId*), "class ZebTileId *"},
     };
     for (const auto& c : cases) {

@@ -27,6 +27,8 @@ public:
     void release();
     static char* emptyRep();
 
+    // A null s takes no characters: assign gives the empty string, append
+    // appends nothing.
     void assign(const char* s, uint32_t n);
     void append(const char* s, uint32_t n);
     // A null text appends nothing.

@@ -121,6 +121,8 @@ char* VxString::allocate(uint32_t n) {
 
 void VxString::assign(const char* s, uint32_t n) {
     checkLength(n);
+    if (!s)
+        n = 0; // no characters to take: the empty string, as when constructed
     if (empty() || n == 0) {
         char* chars = (n >= 1 && s) ? newBlock(n) : emptyRep();
         if (chars != emptyRep())
@@ -228,7 +230,7 @@ void VxString::append(const char* s, uint32_t n) {
         assign(s, n);
         return;
     }
-    if (n == 0)
+    if (n == 0 || !s)
         return;
     const uint32_t current = length();
     // The sum must stay a representable length.

@@ -3,6 +3,7 @@
 #include "VxcEnvCallback.h"
 #include "VxcEnvPlatform.h"
 #include "VxcEnvStringCallbacks.h"
+#include "VxcInitOrder.h"
 #include "VxcTextFunctions.h"
 
 #include <intrin.h>
@@ -87,10 +88,10 @@ struct PlatformLock {
 
 // Static objects of the settings, in the order of their making at load
 // (and the reverse at unload): platform lock, OS names, the two handles.
-PlatformLock g_platformLock;
+VXC_INIT_SETTINGS PlatformLock g_platformLock;
 unsigned char g_reentrant = 0;
-std::string g_osName;
-std::u16string g_osNameWide;
+VXC_INIT_SETTINGS std::string g_osName;
+VXC_INIT_SETTINGS std::u16string g_osNameWide;
 
 std::u16string widen(const char* text) { return vxcToWideString(text); }
 
@@ -109,15 +110,17 @@ void registerNew(const char16_t* key) {
 
 } // namespace
 
+// The byte is read without the lock (a listener reached from inside another
+// one must see it), so every access to it is atomic.
 void vxcEnterPlatformWork() {
     EnterCriticalSection(&g_platformLock.section);
-    g_reentrant = 1;
+    __atomic_store_n(&g_reentrant, 1, __ATOMIC_RELEASE);
 }
 
 bool vxcPlatformWorkBusy() { return __atomic_load_n(&g_reentrant, __ATOMIC_ACQUIRE) != 0; }
 
 void vxcLeavePlatformWork() {
-    g_reentrant = 0;
+    __atomic_store_n(&g_reentrant, 0, __ATOMIC_RELEASE);
     LeaveCriticalSection(&g_platformLock.section);
 }
 
@@ -319,6 +322,6 @@ void VxcEnv::reloadForTesting() {
 }
 
 namespace {
-VxcEnv g_envHandle;
-VxcEnv g_envSecondHandle;
+VXC_INIT_SETTINGS VxcEnv g_envHandle;
+VXC_INIT_SETTINGS VxcEnv g_envSecondHandle;
 } // namespace

@@ -1,5 +1,7 @@
 #include "VxcThreadRegistry.h"
 
+#include "VxcInitOrder.h"
+
 #include <map>
 #include <set>
 
@@ -13,7 +15,7 @@ struct Registry {
     std::map<DWORD, HANDLE> handles;
     std::set<DWORD> endedBeforeAdd;
 };
-Registry g_threads;
+VXC_INIT_THREADS Registry g_threads;
 
 class Guard {
 public:
@@ -42,6 +44,18 @@ HANDLE VxcThreadRegistry::find(DWORD threadId) {
     Guard guard;
     auto found = g_threads.handles.find(threadId);
     return found == g_threads.handles.end() ? nullptr : found->second;
+}
+
+HANDLE VxcThreadRegistry::findDuplicate(DWORD threadId) {
+    Guard guard;
+    auto found = g_threads.handles.find(threadId);
+    if (found == g_threads.handles.end())
+        return nullptr;
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), found->second, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
 }
 
 HANDLE VxcThreadRegistry::takeAtThreadEnd(DWORD threadId) {

@@ -2,6 +2,7 @@
 // demangled names of this platform's type information.
 #include "VxcTypeName.h"
 
+#include "VxcInitOrder.h"
 #include "VxcMutex.h"
 
 #include <cxxabi.h>
@@ -79,8 +80,9 @@ std::string rewriteArguments(std::string_view args) {
             std::string_view arg = trim(args.substr(start, i - start));
             if (!out.empty())
                 out += ',';
-            bool nonType = !arg.empty() && (arg[0] == '-' || arg[0] == '(' ||
-                                            (arg[0] >= '0' && arg[0] <= '9'));
+            bool nonType = !arg.empty() &&
+                           (arg[0] == '-' || arg[0] == '(' || (arg[0] >= '0' && arg[0] <= '9') ||
+                            arg == "true" || arg == "false");
             out += nonType ? std::string(arg) : rewriteType(arg, true);
             start = i + 1;
         }
@@ -173,5 +175,9 @@ const char* vxcTypeName(const std::type_info& type) {
 
 namespace {
 // Asked once at load, so the lock exists before any other code runs.
-const char* const kLoadTimeTypeName = vxcTypeName(typeid(int));
+struct LoadTimeTypeName {
+    LoadTimeTypeName() : name(vxcTypeName(typeid(int))) {}
+    const char* name;
+};
+VXC_INIT_TYPE_NAMES const LoadTimeTypeName kLoadTimeTypeName;
 } // namespace
