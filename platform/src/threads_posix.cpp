@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -109,7 +110,11 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned(__stdcall* start)(v
         errno = EINVAL;
         return 0;
     }
-    auto* thread = new ThreadObject;
+    auto* thread = new (std::nothrow) ThreadObject;
+    if (!thread) {
+        errno = ENOMEM;
+        return 0;
+    }
     thread->start = start;
     thread->arg = arg;
     thread->suspended = (initFlags & CREATE_SUSPENDED) != 0;
