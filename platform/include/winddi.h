@@ -221,5 +221,7 @@ typedef struct tagDEVINFO {
 // bytes, lowest first, are the pixel's bytes for 8-, 16-, 24- and 32-bit
 // surfaces. A null surface or rectangle, an empty clipped rectangle or a
 // surface without pixels does nothing; FALSE with ERROR_INVALID_PARAMETER
-// for a null surface or rectangle or an unsupported format.
+// for a null surface or rectangle, an unsupported format, rows closer than
+// their width (lDelta), or, when pvBits and cjBits are set, pixels that would
+// lie outside those cjBits bytes.
 VXPLATFORM_API BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor);

@@ -9,7 +9,7 @@
 
 // The integer at the start of the value (decimal with an optional sign, or
 // hexadecimal after "0x"); 0 for a value without digits; nDefault when the
-// file, section or key is missing.
+// file, section or key is missing or the value is empty.
 VXPLATFORM_API UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault,
                                           LPCWSTR lpFileName);
 // Copies the value, or the default (trailing blanks removed; empty when null)
@@ -23,6 +23,7 @@ VXPLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyNa
 // Sets the key, creating the file and the section when missing; a null value
 // deletes the key, a null key the section. The file is replaced atomically.
 // FALSE with the last error set when the file cannot be written (its folder
-// is not created).
+// is not created), and with ERROR_ACCESS_DENIED, the file untouched, when it
+// exists but cannot be read.
 VXPLATFORM_API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName,
                                                LPCWSTR lpString, LPCWSTR lpFileName);

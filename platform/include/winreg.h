@@ -1,7 +1,11 @@
 // Registry functions of the stand-in platform. The registry persists as a
 // readable text file under the state home (see vxplatform/state.h), read at
 // every call and replaced atomically at every change, so separate processes
-// see each other's keys. Key names compare case-insensitively.
+// see each other's keys. Key names compare case-insensitively. A key handle
+// that is not open (never opened, or closed already) gives
+// ERROR_INVALID_HANDLE; a registry file that exists but cannot be read gives
+// ERROR_CANTREAD and is never replaced; a key name with a line break is
+// refused with ERROR_INVALID_PARAMETER.
 #pragma once
 
 #include <windef.h>

@@ -8,9 +8,13 @@
 void OutputDebugStringW(LPCWSTR lpOutputString) {
     if (!lpOutputString)
         return;
-    std::string text = VxPlatformToUtf8(lpOutputString);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    try {
+        std::string text = VxPlatformToUtf8(lpOutputString);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    } catch (...) {
+        // Out of memory: the debugger misses this line; nothing is thrown.
+    }
 }
 
 void OutputDebugStringA(LPCSTR lpOutputString) {

@@ -38,6 +38,26 @@ BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
     LONG bottom = std::min<LONG>(std::max(prcl->top, prcl->bottom), height);
     if (left >= right || top >= bottom || !pso->pvScan0)
         return TRUE;
+    // The rows must not overlap, and where the surface names its pixel
+    // memory (pvBits, cjBits) every byte written must lie inside it.
+    const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(right - left) * bytes;
+    const ptrdiff_t delta = pso->lDelta;
+    if ((delta < 0 ? -delta : delta) < rowBytes && bottom - top > 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (pso->pvBits && pso->cjBits) {
+        ptrdiff_t start = static_cast<ptrdiff_t>(reinterpret_cast<uintptr_t>(pso->pvScan0) -
+                                                 reinterpret_cast<uintptr_t>(pso->pvBits));
+        ptrdiff_t firstRow = start + static_cast<ptrdiff_t>(delta < 0 ? bottom - 1 : top) * delta;
+        ptrdiff_t lastRow = start + static_cast<ptrdiff_t>(delta < 0 ? top : bottom - 1) * delta;
+        ptrdiff_t first = firstRow + static_cast<ptrdiff_t>(left) * bytes;
+        ptrdiff_t end = lastRow + static_cast<ptrdiff_t>(right) * bytes;
+        if (first < 0 || end > static_cast<ptrdiff_t>(pso->cjBits)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
     BYTE pixel[4] = {static_cast<BYTE>(iColor), static_cast<BYTE>(iColor >> 8),
                      static_cast<BYTE>(iColor >> 16), static_cast<BYTE>(iColor >> 24)};
     for (LONG y = top; y < bottom; ++y) {

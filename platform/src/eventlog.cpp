@@ -13,38 +13,45 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <new>
 
 namespace {
 
 std::atomic<bool> g_available{true};
 
-constexpr uint32_t kMagic = 0x45564C47; // "EVLG"
-
 struct EventSource {
-    uint32_t magic = kMagic;
     std::string log;
     std::string source;
 };
 
+vxstate::HandleTable<EventSource> g_sources;
+
 const char16_t kEventLogKey[] = u"SYSTEM\\CurrentControlSet\\Services\\EventLog";
 
 // The log whose key holds a subkey named after the source, else Application.
+// Key lines are whole lines of the registry file ("[path]", format in
+// vxplatform/state.h), so a bracket inside a key name or a value text does
+// not end the path early.
 std::string logOfSource(const std::u16string& source) {
     std::string want = vxstate::lowerAscii(VxPlatformToUtf8(source));
     std::string text;
     if (vxstate::readFile(VxPlatformHome() + "/registry.txt", text)) {
         std::string prefix =
             vxstate::lowerAscii("[HKEY_LOCAL_MACHINE\\" + VxPlatformToUtf8(kEventLogKey) + "\\");
-        size_t pos = 0;
-        while ((pos = text.find('[', pos)) != std::string::npos) {
-            size_t end = text.find(']', pos);
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
             if (end == std::string::npos)
-                break;
-            std::string line = text.substr(pos, end - pos);
-            std::string lower = vxstate::lowerAscii(line);
-            pos = end;
-            if (lower.rfind(prefix, 0) != 0)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.size() < 2 || line.front() != '[' || line.back() != ']')
+                continue;
+            line.pop_back();
+            if (vxstate::lowerAscii(line).rfind(prefix, 0) != 0)
                 continue;
             std::string rest = line.substr(prefix.size());
             size_t slash = rest.find('\\');
@@ -101,23 +108,27 @@ static HANDLE RegisterEventSourceWImpl(LPCWSTR, LPCWSTR lpSourceName) {
         return nullptr;
     }
     std::u16string source(lpSourceName);
-    auto* handle = new (std::nothrow) EventSource;
+    std::unique_ptr<EventSource> made(new (std::nothrow) EventSource);
+    EventSource* handle = made.get();
     if (!handle) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     handle->log = logOfSource(source);
     handle->source = VxPlatformToUtf8(source);
-    return handle;
+    if (!g_sources.add(handle)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return made.release();
 }
 
 BOOL DeregisterEventSource(HANDLE hEventLog) {
     auto* source = static_cast<EventSource*>(hEventLog);
-    if (!source || source->magic != kMagic) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!source || !g_sources.remove(source)) {
+        SetLastError(ERROR_INVALID_HANDLE); // never registered, or deregistered already
         return FALSE;
     }
-    source->magic = 0;
     delete source;
     return TRUE;
 }
@@ -125,8 +136,8 @@ BOOL DeregisterEventSource(HANDLE hEventLog) {
 static BOOL ReportEventWImpl(HANDLE hEventLog, WORD wType, WORD, DWORD dwEventID, PSID,
                              WORD wNumStrings, DWORD dwDataSize, LPCWSTR* lpStrings,
                              LPVOID lpRawData) {
-    auto* source = static_cast<EventSource*>(hEventLog);
-    if (!source || source->magic != kMagic) {
+    EventSource source;
+    if (!g_sources.with(hEventLog, [&](const EventSource& live) { source = live; })) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -141,8 +152,8 @@ static BOOL ReportEventWImpl(HANDLE hEventLog, WORD wType, WORD, DWORD dwEventID
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
     char id[16];
     std::snprintf(id, sizeof id, "0x%08X", dwEventID);
-    std::string line = std::string(stamp) + "\t" + vxstate::escapeText(source->log) + "\t" +
-                       vxstate::escapeText(source->source) + "\t" + typeName(wType) + "\t" + id +
+    std::string line = std::string(stamp) + "\t" + vxstate::escapeText(source.log) + "\t" +
+                       vxstate::escapeText(source.source) + "\t" + typeName(wType) + "\t" + id +
                        "\t" + std::to_string(wNumStrings);
     for (WORD i = 0; i < wNumStrings; ++i)
         line += "\t" + vxstate::escapeText(lpStrings[i] ? VxPlatformToUtf8(lpStrings[i]) : "");
@@ -156,7 +167,7 @@ static BOOL ReportEventWImpl(HANDLE hEventLog, WORD wType, WORD, DWORD dwEventID
         line += hex;
     }
     if (!vxstate::makeDirectories(VxPlatformHome() + "/eventlog") ||
-        !vxstate::appendLine(fileOfLog(source->log), line)) {
+        !vxstate::appendLine(fileOfLog(source.log), line)) {
         SetLastError(ERROR_WRITE_FAULT);
         return FALSE;
     }

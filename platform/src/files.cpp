@@ -9,6 +9,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The mapped path; false (errno ENOMEM) when memory runs out, so that the
+// runtime functions below never throw.
+bool mapPath(const WCHAR* path, std::string& mapped) {
+    try {
+        mapped = VxPlatformMapPath(path);
+        return true;
+    } catch (...) {
+        errno = ENOMEM;
+        return false;
+    }
+}
+
+} // namespace
+
 int _waccess(const WCHAR* path, int mode) {
     if (!path) {
         errno = EINVAL;
@@ -19,7 +35,10 @@ int _waccess(const WCHAR* path, int mode) {
         how |= W_OK;
     if (mode & 4)
         how |= R_OK;
-    return access(VxPlatformMapPath(path).c_str(), how) == 0 ? 0 : -1;
+    std::string mapped;
+    if (!mapPath(path, mapped))
+        return -1;
+    return access(mapped.c_str(), how) == 0 ? 0 : -1;
 }
 
 int _wopen(const WCHAR* path, int flags) {
@@ -32,7 +51,10 @@ int _wopen(const WCHAR* path, int flags) {
         how = O_WRONLY;
     else if ((flags & 3) == _O_RDWR)
         how = O_RDWR;
-    return open(VxPlatformMapPath(path).c_str(), how | O_CLOEXEC);
+    std::string mapped;
+    if (!mapPath(path, mapped))
+        return -1;
+    return open(mapped.c_str(), how | O_CLOEXEC);
 }
 
 int _read(int fd, void* buffer, unsigned int count) {

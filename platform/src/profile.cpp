@@ -9,12 +9,17 @@
 #include <winbase.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
 
 using vxstate::lowerAscii;
 using vxstate::trim;
+
+// One read-modify-write of a file at a time within the process, so that two
+// threads writing keys of one file do not drop each other's change.
+std::mutex g_writeLock;
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -139,7 +144,8 @@ bool findValue(LPCWSTR section, LPCWSTR key, LPCWSTR file, std::string& value) {
 static UINT GetPrivateProfileIntWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault,
                                       LPCWSTR lpFileName) {
     std::string value;
-    if (!findValue(lpAppName, lpKeyName, lpFileName, value))
+    // An empty value counts as missing, as on Windows: "key=" gives the default.
+    if (!findValue(lpAppName, lpKeyName, lpFileName, value) || value.empty())
         return static_cast<UINT>(nDefault);
     const char* p = value.c_str();
     bool negative = false;
@@ -202,8 +208,14 @@ static BOOL WritePrivateProfileStringWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    std::lock_guard<std::mutex> guard(g_writeLock);
     std::vector<std::string> lines;
-    loadLines(lpFileName, lines); // a missing file starts empty
+    // A missing file starts empty; one that exists but cannot be read is
+    // left as it is rather than replaced by this one key.
+    if (!loadLines(lpFileName, lines) && !vxstate::fileMissing(VxPlatformMapPath(lpFileName))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     std::string section = VxPlatformToUtf8(lpAppName);
     std::string wantSection = lowerAscii(section);
     std::string key = lpKeyName ? VxPlatformToUtf8(lpKeyName) : "";

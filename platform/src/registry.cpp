@@ -33,6 +33,7 @@ struct Key {
 };
 
 std::mutex g_lock; // one process's read-modify-write at a time
+vxstate::HandleTable<VxRegKey> g_keys;
 
 std::string registryFile() {
     return VxPlatformHome() + "/registry.txt";
@@ -57,8 +58,7 @@ bool basePath(HKEY key, std::string& path) {
         path = root;
         return true;
     }
-    path = key->path;
-    return true;
+    return g_keys.with(key, [&](const VxRegKey& open) { path = open.path; });
 }
 
 // Joins and normalises: no empty components, no trailing backslash.
@@ -102,11 +102,13 @@ std::vector<BYTE> bytesOf(const std::u16string& text) {
     return data;
 }
 
-std::vector<Key> load() {
-    std::vector<Key> keys;
+// False when the file exists but cannot be read: nothing may then be saved
+// over it. A missing file is an empty registry.
+bool load(std::vector<Key>& keys) {
+    keys.clear();
     std::string text;
     if (!vxstate::readFile(registryFile(), text))
-        return keys;
+        return vxstate::fileMissing(registryFile());
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -156,7 +158,7 @@ std::vector<Key> load() {
         }
         keys.back().values.push_back(std::move(value));
     }
-    return keys;
+    return true;
 }
 
 bool save(const std::vector<Key>& keys) {
@@ -220,8 +222,14 @@ LSTATUS openKey(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult, bool create) {
     if (!basePath(hKey, base))
         return ERROR_INVALID_HANDLE;
     std::string path = joinPath(base, lpSubKey ? VxPlatformToUtf8(lpSubKey) : "");
+    // A key line of the file holds the whole path: a line break in a name
+    // would split it and garble every key after it.
+    if (path.find_first_of("\r\n") != std::string::npos)
+        return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(g_lock);
-    std::vector<Key> keys = load();
+    std::vector<Key> keys;
+    if (!load(keys))
+        return ERROR_CANTREAD;
     if (!findKey(keys, path)) {
         if (!create)
             return ERROR_FILE_NOT_FOUND;
@@ -236,9 +244,12 @@ LSTATUS openKey(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult, bool create) {
         if (!save(keys))
             return static_cast<LSTATUS>(GetLastError());
     }
-    *phkResult = new (std::nothrow) VxRegKey{path};
-    if (!*phkResult)
+    auto* key = new (std::nothrow) VxRegKey{path};
+    if (!key || !g_keys.add(key)) {
+        delete key;
         return ERROR_OUTOFMEMORY;
+    }
+    *phkResult = key;
     return ERROR_SUCCESS;
 }
 
@@ -253,7 +264,9 @@ LSTATUS queryValue(HKEY hKey, const std::string& name, LPDWORD lpType, LPBYTE lp
     DWORD type = REG_NONE;
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        std::vector<Key> keys = load();
+        std::vector<Key> keys;
+        if (!load(keys))
+            return ERROR_CANTREAD;
         Key* key = findKey(keys, path);
         if (!key)
             return ERROR_FILE_NOT_FOUND;
@@ -291,7 +304,9 @@ LSTATUS setValue(HKEY hKey, const std::string& name, DWORD type, std::vector<BYT
     if (!basePath(hKey, path) || rootName(hKey))
         return ERROR_INVALID_HANDLE;
     std::lock_guard<std::mutex> guard(g_lock);
-    std::vector<Key> keys = load();
+    std::vector<Key> keys;
+    if (!load(keys))
+        return ERROR_CANTREAD;
     Key* key = findKey(keys, path);
     if (!key)
         return ERROR_BADKEY; // deleted behind the open handle
@@ -320,6 +335,8 @@ LSTATUS RegCloseKey(HKEY hKey) {
         return ERROR_INVALID_HANDLE;
     if (rootName(hKey))
         return ERROR_SUCCESS;
+    if (!g_keys.remove(hKey))
+        return ERROR_INVALID_HANDLE; // not open, or closed already
     delete hKey;
     return ERROR_SUCCESS;
 }

@@ -22,11 +22,10 @@ struct Printer {
 };
 
 struct PrinterHandle {
-    uint32_t magic;
     size_t index;
 };
 
-constexpr uint32_t kMagic = 0x50524E54; // "PRNT"
+vxstate::HandleTable<PrinterHandle> g_handles;
 
 std::mutex g_lock;
 std::vector<Printer>& printers() {
@@ -44,15 +43,18 @@ bool sameName(const std::u16string& a, const std::u16string& b) {
 }
 
 HANDLE newHandle(size_t index) {
-    auto* handle = new (std::nothrow) PrinterHandle{kMagic, index};
-    if (!handle)
+    auto* handle = new (std::nothrow) PrinterHandle{index};
+    if (!handle || !g_handles.add(handle)) {
+        delete handle;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     return handle;
 }
 
-PrinterHandle* handleOf(HANDLE h) {
-    auto* handle = static_cast<PrinterHandle*>(h);
-    return (handle && handle->magic == kMagic) ? handle : nullptr;
+// The printer index of an open handle; false for a handle not open.
+bool indexOf(HANDLE h, size_t& index) {
+    return g_handles.with(h, [&](const PrinterHandle& open) { index = open.index; });
 }
 
 } // namespace
@@ -99,20 +101,19 @@ static BOOL OpenPrinterWImpl(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_D
 }
 
 BOOL ClosePrinter(HANDLE hPrinter) {
-    PrinterHandle* handle = handleOf(hPrinter);
-    if (!handle) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    auto* handle = static_cast<PrinterHandle*>(hPrinter);
+    if (!handle || !g_handles.remove(handle)) {
+        SetLastError(ERROR_INVALID_HANDLE); // never opened, or closed already
         return FALSE;
     }
-    handle->magic = 0;
     delete handle;
     return TRUE;
 }
 
 static BOOL GetPrinterWImpl(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                             LPDWORD pcbNeeded) {
-    PrinterHandle* handle = handleOf(hPrinter);
-    if (!handle) {
+    size_t index = 0;
+    if (!indexOf(hPrinter, index)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -127,11 +128,11 @@ static BOOL GetPrinterWImpl(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
     Printer printer;
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        if (handle->index >= printers().size()) {
+        if (index >= printers().size()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        printer = printers()[handle->index];
+        printer = printers()[index];
     }
     const std::u16string* strings[] = {&printer.name, &printer.port, &printer.driver,
                                        &printer.comment};

@@ -6,11 +6,13 @@
 
 #include <winbase.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,23 @@ std::string VxPlatformMapPath(const WCHAR* path) {
     return VxPlatformToUtf8(text);
 }
 
+namespace {
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
 namespace vxstate {
 
 bool readFile(const std::string& path, std::string& contents) {
@@ -122,16 +141,24 @@ bool readFile(const std::string& path, std::string& contents) {
     return true;
 }
 
+bool fileMissing(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 bool replaceFile(const std::string& path, const std::string& contents) {
-    std::string temp = path + ".tmp." + std::to_string(getpid());
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) {
+    // A temporary name of its own per call: two threads of one process that
+    // replace the same file must never write into one temporary file.
+    static std::atomic<unsigned long> serial{0};
+    std::string temp = path + ".tmp." + std::to_string(getpid()) + "." +
+                       std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return false;
     }
-    bool ok = std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
-    ok = (std::fflush(out) == 0) && ok;
-    ok = (std::fclose(out) == 0) && ok;
+    bool ok = writeAll(fd, contents);
+    ok = (close(fd) == 0) && ok;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         SetLastError(ERROR_WRITE_FAULT);
@@ -141,12 +168,13 @@ bool replaceFile(const std::string& path, const std::string& contents) {
 }
 
 bool appendLine(const std::string& path, const std::string& line) {
-    FILE* out = std::fopen(path.c_str(), "ab");
-    if (!out)
+    // One write on an appending descriptor, so lines of concurrent reports
+    // never interleave.
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
-    std::string text = line + "\n";
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return (std::fclose(out) == 0) && ok;
+    bool ok = writeAll(fd, line + "\n");
+    return (close(fd) == 0) && ok;
 }
 
 bool makeDirectories(const std::string& path) {

@@ -10,6 +10,9 @@ namespace vxstate {
 
 // Reads the whole file; false when it cannot be opened.
 bool readFile(const std::string& path, std::string& contents);
+// True when nothing exists at the path. A file that exists but cannot be
+// read is not missing: a service must not replace it as if it were empty.
+bool fileMissing(const std::string& path);
 // Writes the contents to a temporary file beside the target and renames it
 // over the target. Sets the last error and returns false on failure.
 bool replaceFile(const std::string& path, const std::string& contents);
@@ -31,7 +34,44 @@ std::string trim(const std::string& text);
 
 #include <winbase.h>
 
+#include <mutex>
+#include <set>
+
 namespace vxstate {
+
+// The handles of one kind that a service gave out and has not yet closed. A
+// handle not in the table (never given out, or already closed) is refused
+// instead of followed, as the system refuses a stale handle.
+template <typename T> class HandleTable final {
+public:
+    // False when the table cannot grow (the caller then frees the object).
+    bool add(T* handle) noexcept {
+        try {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return m_live.insert(handle).second;
+        } catch (...) {
+            return false;
+        }
+    }
+    // True when the handle was live; it is no longer.
+    bool remove(T* handle) noexcept {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_live.erase(handle) != 0;
+    }
+    // Runs use(object) under the table's lock when the handle is live.
+    template <typename Use> bool with(const void* handle, Use&& use) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_live.find(static_cast<T*>(const_cast<void*>(handle)));
+        if (it == m_live.end())
+            return false;
+        use(**it);
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<T*> m_live;
+};
 
 // The stand-in never throws: an exception inside a service (only memory can
 // run out) becomes the service's failure value with ERROR_NOT_ENOUGH_MEMORY.

@@ -54,3 +54,38 @@ TEST(EngEraseSurfaceTest, RefusesWhatItCannotErase) {
     so.iBitmapFormat = BMF_24BPP; // no pixels: nothing to do
     EXPECT_TRUE(EngEraseSurface(&so, &rect, 0));
 }
+
+TEST(EngEraseSurfaceTest, NeverWritesPastTheSurfaceMemory) {
+    struct Case {
+        const char* name;
+        LONG lDelta;
+        ULONG cjBits; // bytes the surface says it has
+        bool ok;
+    };
+    // 4 x 3 pixels, 24-bit: 12 bytes a row, 36 bytes in all.
+    const Case cases[] = {
+        {"exact", 12, 36, true},           {"padded rows", 16, 44, true},
+        {"one byte short", 12, 35, false}, {"rows overlap", 8, 36, false},
+        {"bottom-up", -12, 36, true},      {"bottom-up short", -12, 35, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> memory(64, 0x11);
+        SURFOBJ so{};
+        so.sizlBitmap = {4, 3};
+        so.pvBits = memory.data();
+        so.pvScan0 = c.lDelta < 0 ? memory.data() + 2 * -c.lDelta : memory.data();
+        so.lDelta = c.lDelta;
+        so.cjBits = c.cjBits;
+        so.iBitmapFormat = BMF_24BPP;
+        RECTL all = {0, 0, 4, 3};
+        SetLastError(0);
+        EXPECT_EQ(EngEraseSurface(&so, &all, 0) != FALSE, c.ok);
+        for (size_t i = c.cjBits; i < memory.size(); ++i)
+            ASSERT_EQ(memory[i], 0x11) << "byte " << i;
+        if (!c.ok) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+            EXPECT_EQ(memory[0], 0x11); // refused before any write
+        }
+    }
+}

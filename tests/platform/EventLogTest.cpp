@@ -27,6 +27,32 @@ TEST(EventLogServiceTest, RegisteredSourceWritesToItsOwnLog) {
     EXPECT_EQ(line[10], 'T');
 }
 
+TEST(EventLogServiceTest, BracketsInNamesDoNotHideTheSourceKey) {
+    PlatformTestHome home;
+    HKEY key = nullptr;
+    // A value text holding a key-like line comes first in the file.
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Decoy", &key), ERROR_SUCCESS);
+    const char decoy[] = "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\"
+                         "Wrong\\Film [B]]";
+    ASSERT_EQ(
+        RegSetValueExA(key, "Note", 0, REG_SZ, reinterpret_cast<const BYTE*>(decoy), sizeof decoy),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Services\\EventLog\\My Log\\Film [B]",
+                            &key),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    HANDLE source = RegisterEventSourceW(nullptr, u"Film [B]");
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 0x40000039, nullptr, 0, 0,
+                             nullptr, nullptr));
+    DeregisterEventSource(source);
+    std::string line = PlatformTestHome::read(home.path() + "/eventlog/My Log.log");
+    ASSERT_GT(line.size(), 20u);
+    EXPECT_EQ(line.substr(20), "\tMy Log\tFilm [B]\tinformation\t0x40000039\t0\t-\n");
+}
+
 TEST(EventLogServiceTest, UnregisteredSourceGoesToApplication) {
     PlatformTestHome home;
     HANDLE source = RegisterEventSourceW(nullptr, u"Quorvex");
@@ -53,4 +79,16 @@ TEST(EventLogServiceTest, SwitchedOffServiceGivesNoHandle) {
     int notAHandle = 0;
     EXPECT_FALSE(
         ReportEventW(&notAHandle, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 0, 0, nullptr, nullptr));
+}
+
+TEST(EventLogServiceTest, DeregisteredHandlesAreRefused) {
+    PlatformTestHome home;
+    HANDLE source = RegisterEventSourceW(nullptr, u"Quorvex");
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(DeregisterEventSource(source));
+    SetLastError(0);
+    EXPECT_FALSE(DeregisterEventSource(source));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 0, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }

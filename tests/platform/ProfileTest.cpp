@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
 TEST(ProfileTest, SectionsAndKeysIgnoreCaseAndValuesLoseBlanksAndQuotes) {
     PlatformTestHome home;
     home.write("a.ini", "; comment\r\n[Renderer]\r\n  OEMStretchBlt = 0 \r\nName=\"Film A\"\r\n"
@@ -28,7 +34,7 @@ TEST(ProfileTest, IntegersReadTheirLeadingNumber) {
         INT expected;
     };
     for (const Case& c :
-         {Case{u"a", 42}, Case{u"b", -7}, Case{u"c", 0}, Case{u"d", 31}, Case{u"e", 0}}) {
+         {Case{u"a", 42}, Case{u"b", -7}, Case{u"c", 0}, Case{u"d", 31}, Case{u"e", 99}}) {
         SCOPED_TRACE(std::string(c.key, c.key + 1));
         EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntW(u"S", c.key, 99, file.c_str())),
                   c.expected);
@@ -99,4 +105,50 @@ TEST(ProfileTest, NullKeyListsKeysAndNullSectionListsSections) {
     EXPECT_EQ(n, 2u);
     EXPECT_EQ(list[2], 0);
     EXPECT_EQ(list[3], 0);
+}
+
+TEST(ProfileTest, ConcurrentWritersKeepEveryKeyAndAWholeFile) {
+    PlatformTestHome home;
+    std::u16string file = home.widePath("c.ini");
+    constexpr int kThreads = 8;
+    constexpr int kKeys = 40;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&file, t] {
+            for (int k = 0; k < kKeys; ++k) {
+                std::string key = "K" + std::to_string(t) + "_" + std::to_string(k);
+                std::u16string wideKey(key.begin(), key.end());
+                WritePrivateProfileStringW(u"S", wideKey.c_str(), u"1", file.c_str());
+            }
+        });
+    for (auto& writer : writers)
+        writer.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kKeys; ++k) {
+            std::string key = "K" + std::to_string(t) + "_" + std::to_string(k);
+            std::u16string wideKey(key.begin(), key.end());
+            EXPECT_EQ(GetPrivateProfileIntW(u"S", wideKey.c_str(), 0, file.c_str()), 1u) << key;
+        }
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+TEST(ProfileTest, UnreadableFileIsNotReplaced) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+    PlatformTestHome home;
+    home.write("locked.ini", "[Renderer]\r\nInternal_Job_Number=41\r\nOEMStretchBlt=0\r\n");
+    std::string path = home.path() + "/locked.ini";
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    std::u16string file = home.widePath("locked.ini");
+    SetLastError(0);
+    EXPECT_FALSE(
+        WritePrivateProfileStringW(u"Renderer", u"Internal_Job_Number", u"42", file.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    EXPECT_EQ(PlatformTestHome::read(path),
+              "[Renderer]\r\nInternal_Job_Number=41\r\nOEMStretchBlt=0\r\n");
 }

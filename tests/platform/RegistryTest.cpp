@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 namespace {
 
 HKEY create(const char16_t* path) {
@@ -103,4 +105,46 @@ TEST(RegistryTest, ReplacingAValueChangesItsType) {
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(value, 7u);
     RegCloseKey(key);
+}
+
+TEST(RegistryTest, ClosedOrForeignHandlesAreRefused) {
+    PlatformTestHome home;
+    HKEY key = create(u"SOFTWARE\\Test");
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+    DWORD value = 1;
+    EXPECT_EQ(RegSetValueExA(key, "V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4),
+              ERROR_INVALID_HANDLE);
+    DWORD bytes = 4;
+    EXPECT_EQ(RegQueryValueExA(key, "V", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &bytes),
+              ERROR_INVALID_HANDLE);
+    int notAKey = 0;
+    EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(&notAKey)), ERROR_INVALID_HANDLE);
+}
+
+TEST(RegistryTest, LineBreakInAKeyNameIsRefusedAndTheFileStaysWhole) {
+    PlatformTestHome home;
+    HKEY key = create(u"SOFTWARE\\Kept");
+    RegCloseKey(key);
+    HKEY broken = nullptr;
+    EXPECT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Bad\nName", &broken),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(broken, nullptr);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kept", 0, 0, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST(RegistryTest, UnreadableRegistryFileIsNotReplaced) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+    PlatformTestHome home;
+    HKEY key = create(u"SOFTWARE\\Kept");
+    RegCloseKey(key);
+    std::string path = home.path() + "/registry.txt";
+    std::string before = PlatformTestHome::read(path);
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    HKEY other = nullptr;
+    EXPECT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", &other), ERROR_CANTREAD);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    EXPECT_EQ(PlatformTestHome::read(path), before);
 }

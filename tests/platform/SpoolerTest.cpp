@@ -33,7 +33,10 @@ TEST(SpoolerTest, GetPrinterAsksForTheSizeThenFillsLevelTwo) {
     EXPECT_EQ(std::u16string(filled->pPrinterName), u"Spooler Test Printer");
     EXPECT_EQ(std::u16string(filled->pPortName), u"FILE:");
     EXPECT_FALSE(GetPrinterW(printer, 1, buffer.data(), needed, &needed));
-    ClosePrinter(printer);
+    EXPECT_TRUE(ClosePrinter(printer));
+    EXPECT_FALSE(ClosePrinter(printer)); // closed already
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(GetPrinterW(printer, 2, buffer.data(), needed, &needed));
     EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"Nobody"), &printer, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 }

@@ -45,7 +45,8 @@ TEST(DevmodeInstallTest, AddressFlagChoosesWhichAddressIsRead) {
         {"IP_Address_Flag=1\r\n", u"192.168.100.200", u"", 1},
         {"IP_Address_Flag=0\r\n", u"", u"filmhost.example", 0},
         {"IP_Address_Flag=2\r\n", u"", u"filmhost.example", 0},
-        {"", u"", u"", 0}, // no flag: neither address is read
+        {"", u"", u"", 0},                     // no flag: neither address is read
+        {"IP_Address_Flag=\r\n", u"", u"", 0}, // an empty flag is no flag
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flagLine);
