@@ -1,5 +1,7 @@
 #include "TesseraReader.h"
 
+#include <vxplatform/state.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -72,33 +74,11 @@ uint16_t TesseraRecordView::uint16(size_t at) const {
 }
 
 std::string TesseraRecordView::utf8() const {
-    std::string out;
-    for (int64_t i = 0; i + 1 < length; i += 2) {
-        uint32_t c = payload[i] | (payload[i + 1] << 8);
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < length) {
-            uint32_t low = payload[i + 2] | (payload[i + 3] << 8);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    // The payload is little-endian UTF-16; an odd last byte is dropped.
+    std::u16string text;
+    for (int64_t i = 0; i + 1 < length; i += 2)
+        text += static_cast<char16_t>(payload[i] | (payload[i + 1] << 8));
+    return VxPlatformToUtf8(text);
 }
 
 bool ReadTesseraStream(const std::vector<uint8_t>& bytes, bool keepPixels, TesseraStream& stream,

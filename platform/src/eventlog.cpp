@@ -39,15 +39,7 @@ std::string logOfSource(const std::u16string& source) {
     if (vxstate::readFile(VxPlatformHome() + "/registry.txt", text)) {
         std::string prefix =
             vxstate::lowerAscii("[HKEY_LOCAL_MACHINE\\" + VxPlatformToUtf8(kEventLogKey) + "\\");
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(start, end - start);
-            start = end + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        for (std::string line : vxstate::splitLines(text)) {
             if (line.size() < 2 || line.front() != '[' || line.back() != ']')
                 continue;
             line.pop_back();

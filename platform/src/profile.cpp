@@ -21,22 +21,6 @@ using vxstate::trim;
 // threads writing keys of one file do not drop each other's change.
 std::mutex g_writeLock;
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 // "[name]" gives name; anything else an empty optional.
 bool sectionName(const std::string& line, std::string& name) {
     std::string t = trim(line);
@@ -73,7 +57,7 @@ bool loadLines(LPCWSTR file, std::vector<std::string>& lines) {
         return false;
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
-    lines = splitLines(text);
+    lines = vxstate::splitLines(text);
     return true;
 }
 

@@ -109,15 +109,7 @@ bool load(std::vector<Key>& keys) {
     std::string text;
     if (!vxstate::readFile(registryFile(), text))
         return vxstate::fileMissing(registryFile());
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : vxstate::splitLines(text)) {
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[' && line.back() == ']') {

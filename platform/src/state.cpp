@@ -263,6 +263,22 @@ std::string unescapeText(const std::string& text, size_t start, bool stopAtQuote
     return out;
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::string lowerAscii(std::string text) {
     for (auto& c : text)
         if (c >= 'A' && c <= 'Z')

@@ -5,6 +5,7 @@
 #include <windef.h>
 
 #include <string>
+#include <vector>
 
 namespace vxstate {
 
@@ -26,6 +27,9 @@ std::string escapeText(const std::string& text);
 // Reverses escapeText; stops at an unescaped quote when `stopAtQuote`, and
 // reports how many input characters were used.
 std::string unescapeText(const std::string& text, size_t start, bool stopAtQuote, size_t* used);
+
+// The lines of a text file, without their "\n" or "\r\n" ends.
+std::vector<std::string> splitLines(const std::string& text);
 
 std::string lowerAscii(std::string text);
 std::string trim(const std::string& text);

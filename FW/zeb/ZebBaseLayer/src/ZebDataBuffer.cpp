@@ -47,14 +47,7 @@ void ZebDataBuffer::allocate() {
             block = std::malloc(static_cast<size_t>(m_size));
     } catch (...) {
         ZebError error(10, nullptr, "ZebDataBuffer.cpp", 186);
-        std::string text = "\nUnknown exception allocating data buffer";
-        char code[32];
-        snprintf(code, sizeof code, "%i", static_cast<int>(GetLastError()));
-        text += "System error code = ";
-        text += code;
-        text += "\nSystem error string = ";
-        text += vxcSystemErrorText();
-        error.setText(text);
+        error.setText("\nUnknown exception allocating data buffer" + zebSystemErrorNote());
         throw error;
     }
     if (!block)

@@ -1,5 +1,6 @@
 #include "ZebError.h"
 
+#include "VxcTextFunctions.h"
 #include "ZebDataType.h"
 
 namespace {
@@ -37,4 +38,12 @@ void ZebError::throwUnsupportedDataType(ZebDataType type, const std::string& whe
     message += " is not a supported data type in ";
     message += where;
     throw ZebError(118, message, file, line);
+}
+
+std::string zebSystemErrorNote() {
+    std::string note = "System error code = ";
+    appendInt(note, static_cast<int32_t>(GetLastError()));
+    note += "\nSystem error string = ";
+    note += vxcSystemErrorText();
+    return note;
 }

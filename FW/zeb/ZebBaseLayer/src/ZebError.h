@@ -28,6 +28,11 @@ public:
                                                       const char* file, int32_t line);
 };
 
+// "System error code = <code>\nSystem error string = <text>" for the calling
+// thread's last system error, the tail of the framework's allocation and
+// copy failure texts.
+std::string zebSystemErrorNote();
+
 // The file part of a path, so that error texts name the source file alone.
 constexpr const char* zebSourceName(const char* path) {
     const char* name = path;

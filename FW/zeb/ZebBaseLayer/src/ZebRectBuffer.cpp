@@ -23,14 +23,7 @@ namespace {
     snprintf(message, sizeof message, "Failed to allocate a memory buffer of size %lld bytes",
              static_cast<long long>(size));
     ZebError error(10, message, "ZebRectBuffer.cpp", 216);
-    char code[32];
-    snprintf(code, sizeof code, "%i", static_cast<int>(GetLastError()));
-    std::string text = message;
-    text += "System error code = ";
-    text += code;
-    text += "\nSystem error string = ";
-    text += vxcSystemErrorText();
-    error.setText(text);
+    error.setText(message + zebSystemErrorNote());
     throw error;
 }
 

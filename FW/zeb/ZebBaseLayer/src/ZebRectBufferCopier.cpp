@@ -376,14 +376,7 @@ void ZebRectBuffer::copyFrom(const ZebRectBuffer& source, const ZebPixelRect& re
         throw VxcError(error);
     } catch (...) {
         ZebError error(10, "Unexpected exception in rect buffer copy logic", kCopierFile, 1625);
-        char code[32];
-        snprintf(code, sizeof code, "%i", static_cast<int>(GetLastError()));
-        std::string text = "Unexpected exception in rect buffer copy logic";
-        text += "System error code = ";
-        text += code;
-        text += "\nSystem error string = ";
-        text += vxcSystemErrorText();
-        error.setText(text);
+        error.setText("Unexpected exception in rect buffer copy logic" + zebSystemErrorNote());
         throw error;
     }
 }
