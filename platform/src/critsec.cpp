@@ -9,13 +9,21 @@ std::recursive_mutex* impl(LPCRITICAL_SECTION cs) {
 }
 } // namespace
 
-void InitializeCriticalSection(LPCRITICAL_SECTION cs) { cs->impl = new std::recursive_mutex; }
+void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+    cs->impl = new std::recursive_mutex;
+}
 
-void EnterCriticalSection(LPCRITICAL_SECTION cs) { impl(cs)->lock(); }
+void EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    impl(cs)->lock();
+}
 
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return impl(cs)->try_lock() ? TRUE : FALSE; }
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+    return impl(cs)->try_lock() ? TRUE : FALSE;
+}
 
-void LeaveCriticalSection(LPCRITICAL_SECTION cs) { impl(cs)->unlock(); }
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    impl(cs)->unlock();
+}
 
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     delete impl(cs);

@@ -5,8 +5,12 @@
 #include <climits>
 
 namespace {
-WCHAR lowerAscii(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c; }
-bool isSpace(WCHAR c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+WCHAR lowerAscii(WCHAR c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c;
+}
+bool isSpace(WCHAR c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
 int digitValue(WCHAR c) {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -197,7 +201,9 @@ size_t wcstombs(char* dst, const WCHAR* src, size_t n) {
     return i;
 }
 
-int lstrlenW(LPCWSTR s) { return s ? static_cast<int>(wcslen(s)) : 0; }
+int lstrlenW(LPCWSTR s) {
+    return s ? static_cast<int>(wcslen(s)) : 0;
+}
 
 LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int max) {
     if (!dst || max <= 0)
@@ -209,6 +215,10 @@ LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int max) {
     return dst;
 }
 
-int lstrcmpW(LPCWSTR a, LPCWSTR b) { return wcscmp(a ? a : u"", b ? b : u""); }
+int lstrcmpW(LPCWSTR a, LPCWSTR b) {
+    return wcscmp(a ? a : u"", b ? b : u"");
+}
 
-int lstrcmpiW(LPCWSTR a, LPCWSTR b) { return _wcsicmp(a ? a : u"", b ? b : u""); }
+int lstrcmpiW(LPCWSTR a, LPCWSTR b) {
+    return _wcsicmp(a ? a : u"", b ? b : u"");
+}

@@ -221,7 +221,9 @@ int GetThreadPriority(HANDLE handle) {
     return thread->priority;
 }
 
-HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+HANDLE GetCurrentProcess() {
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+}
 
 BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, PHANDLE target, DWORD, BOOL, DWORD) {
     ThreadObject* thread = fromHandle(source);
@@ -234,7 +236,9 @@ BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, PHANDLE target, DWORD, BOOL,
     return TRUE;
 }
 
-void Sleep(DWORD milliseconds) { usleep(static_cast<useconds_t>(milliseconds) * 1000); }
+void Sleep(DWORD milliseconds) {
+    usleep(static_cast<useconds_t>(milliseconds) * 1000);
+}
 
 void VxPlatformFailThreadStartsForTesting(int count, int error) {
     std::lock_guard<std::mutex> lock(g_failMutex);
@@ -242,4 +246,6 @@ void VxPlatformFailThreadStartsForTesting(int count, int error) {
     g_failError = error;
 }
 
-int VxPlatformOpenThreadHandlesForTesting() { return g_liveThreadObjects.load(); }
+int VxPlatformOpenThreadHandlesForTesting() {
+    return g_liveThreadObjects.load();
+}

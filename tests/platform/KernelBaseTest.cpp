@@ -24,10 +24,9 @@ TEST(LastError, IsPerThread) {
 
 TEST(FormatMessageW, AllocatesSystemTextsWithTheirLineEnd) {
     LPWSTR text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, ERROR_INVALID_PARAMETER, 0x400,
-                             reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, ERROR_INVALID_PARAMETER, 0x400, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::u16string(text, n), u"The parameter is incorrect.\r\n");
     EXPECT_EQ(LocalFree(text), nullptr);
@@ -89,7 +88,9 @@ unsigned __stdcall returnSeven(void* arg) {
     return 7;
 }
 
-unsigned __stdcall endWithNine(void*) { _endthreadex(9); }
+unsigned __stdcall endWithNine(void*) {
+    _endthreadex(9);
+}
 
 TEST(Threads, StartWaitExitCodeAndClose) {
     int before = VxPlatformOpenThreadHandlesForTesting();
@@ -122,8 +123,8 @@ TEST(Threads, SuspendedUntilResumedAndFailuresOnRequest) {
         static_cast<std::atomic<bool>*>(p)->store(true);
         return 0;
     };
-    auto handle = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, body, &ran, CREATE_SUSPENDED, nullptr));
+    auto handle =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, body, &ran, CREATE_SUSPENDED, nullptr));
     EXPECT_EQ(WaitForSingleObject(handle, 50), WAIT_TIMEOUT);
     EXPECT_FALSE(ran);
     EXPECT_EQ(ResumeThread(handle), 1u);

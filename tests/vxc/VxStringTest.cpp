@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string text(const VxString& s) { return std::string(s.c_str(), s.length()); }
+std::string text(const VxString& s) {
+    return std::string(s.c_str(), s.length());
+}
 
 TEST(VxString, EmptyFormsShareTheEmptyRepresentation) {
     VxString fromNull(nullptr, 5);
@@ -35,8 +37,8 @@ TEST(VxString, BlockSizesRoundAtTheirBoundaries) {
     struct Case {
         uint32_t length;
         uint32_t block;
-    } cases[] = {{1, 16}, {7, 16}, {8, 32}, {23, 32}, {24, 64}, {55, 64}, {56, 128},
-                 {2039, 2048}, {2040, 4096}, {4087, 4096}, {4088, 8192}};
+    } cases[] = {{1, 16},   {7, 16},      {8, 32},      {23, 32},     {24, 64},    {55, 64},
+                 {56, 128}, {2039, 2048}, {2040, 4096}, {4087, 4096}, {4088, 8192}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         EXPECT_EQ(VxString::blockSize(c.length), c.block);

@@ -54,12 +54,17 @@ TEST_F(VxcEnvTest, TableAfterLoad) {
     struct Case {
         const char16_t* key;
         const char16_t* value;
-    } cases[] = {{u"Optimization", u"true"},    {u"IntegerKernel", u"false"},
-                 {u"IntelJPEG", u"false"},      {u"VxTiff", u"false"},
-                 {u"TiffMemMap", u"true"},      {u"ThumbnailRes", u"false"},
+    } cases[] = {{u"Optimization", u"true"},
+                 {u"IntegerKernel", u"false"},
+                 {u"IntelJPEG", u"false"},
+                 {u"VxTiff", u"false"},
+                 {u"TiffMemMap", u"true"},
+                 {u"ThumbnailRes", u"false"},
                  {u"ExifValidation", u"ExifTrustMetadata"},
-                 {u"OS", u"Windows NT"},        {u"OSMajorVersion", u"5"},
-                 {u"OSMinorVersion", u"1"},     {u"OSRevision", u"0"},
+                 {u"OS", u"Windows NT"},
+                 {u"OSMajorVersion", u"5"},
+                 {u"OSMinorVersion", u"1"},
+                 {u"OSRevision", u"0"},
                  {u"noopt8", u""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));

@@ -48,8 +48,9 @@ TEST(VxcThread, QuickThreadEndsAndClosesItsHandle) {
     int handlesBefore = VxPlatformOpenThreadHandlesForTesting();
     VxcSmartPtr<ProbeThread> thread(new ProbeThread);
     thread->start();
-    waitFor([&] { return thread->getState() == 2 && VxPlatformOpenThreadHandlesForTesting() ==
-                                                        handlesBefore; });
+    waitFor([&] {
+        return thread->getState() == 2 && VxPlatformOpenThreadHandlesForTesting() == handlesBefore;
+    });
     EXPECT_EQ(thread->getState(), 2);
     EXPECT_TRUE(thread->ran);
     EXPECT_FALSE(thread->getError());
@@ -136,7 +137,7 @@ TEST(VxcThreadRegistry, ThreadEndingBeforeItsEntryLeavesNoEntryAndClosesTheHandl
         nullptr, 0, [](void*) -> unsigned { return 0; }, nullptr, 0, &id);
     ASSERT_NE(handle, 0u);
     WaitForSingleObject(reinterpret_cast<HANDLE>(handle), INFINITE);
-    EXPECT_EQ(VxcThreadRegistry::takeAtThreadEnd(id), nullptr); // ended first
+    EXPECT_EQ(VxcThreadRegistry::takeAtThreadEnd(id), nullptr);   // ended first
     VxcThreadRegistry::add(id, reinterpret_cast<HANDLE>(handle)); // starter comes late
     EXPECT_EQ(VxcThreadRegistry::find(id), nullptr);
     // The ended thread lets go of its own reference just after it signals.

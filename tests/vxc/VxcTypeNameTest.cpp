@@ -8,18 +8,14 @@
 
 class ZebTileId {};
 struct PlainRecord {};
-template <class T>
-class ZebResampleOpT {};
-template <class K, class V>
-class Pair {};
-template <int N>
-class Fixed {};
-template <bool B>
-class Flag {};
+template <class T> class ZebResampleOpT {};
+template <class K, class V> class Pair {};
+template <int N> class Fixed {};
+template <bool B> class Flag {};
 enum ZebUnits { kPixels };
 namespace zeb {
 class Inner {};
-}
+} // namespace zeb
 
 namespace {
 

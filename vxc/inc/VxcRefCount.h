@@ -9,8 +9,7 @@ class VxcMutex;
 
 // The plain count base: one 32-bit word and no virtual operations. Copying
 // or assigning a counted object never copies its count.
-template <class Lock>
-class VxcRefCount {
+template <class Lock> class VxcRefCount {
 public:
     VxcRefCount() = default;
     VxcRefCount(const VxcRefCount&) {}
@@ -30,8 +29,7 @@ private:
 
 // The count with virtual operations, for classes handled through an
 // interface of their own (ops, rendered-item containers, tiled images).
-template <class Lock>
-class VVxcRefCount {
+template <class Lock> class VVxcRefCount {
 public:
     VVxcRefCount() = default;
     VVxcRefCount(const VVxcRefCount&) {}
@@ -47,14 +45,12 @@ private:
     mutable LONG m_count = 0;
 };
 
-template <class Lock>
-VVxcRefCount<Lock>::~VVxcRefCount() {
+template <class Lock> VVxcRefCount<Lock>::~VVxcRefCount() {
     m_count = -1;
 }
 
 // The metadata toolkit's count, of the same scheme as VxcRefCount.
-template <class Lock>
-class VxRefCount {
+template <class Lock> class VxRefCount {
 public:
     VxRefCount() = default;
     VxRefCount(const VxRefCount&) {}

@@ -7,16 +7,14 @@
 #include <cstddef>
 #include <utility>
 
-template <class T>
-class VxcSmartPtr {
+template <class T> class VxcSmartPtr {
 public:
     VxcSmartPtr() = default;
     VxcSmartPtr(std::nullptr_t) {}
     VxcSmartPtr(T* p) : m_ptr(p) { acquire(m_ptr); }
     VxcSmartPtr(const VxcSmartPtr& other) : m_ptr(other.m_ptr) { acquire(m_ptr); }
     VxcSmartPtr(VxcSmartPtr&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
-    template <class U>
-    VxcSmartPtr(const VxcSmartPtr<U>& other) : m_ptr(other.get()) {
+    template <class U> VxcSmartPtr(const VxcSmartPtr<U>& other) : m_ptr(other.get()) {
         acquire(m_ptr);
     }
     ~VxcSmartPtr() { release(); }
@@ -36,8 +34,7 @@ public:
         }
         return *this;
     }
-    template <class U>
-    VxcSmartPtr& operator=(const VxcSmartPtr<U>& other) {
+    template <class U> VxcSmartPtr& operator=(const VxcSmartPtr<U>& other) {
         reset(other.get());
         return *this;
     }
@@ -52,7 +49,9 @@ public:
     explicit operator bool() const { return m_ptr != nullptr; }
     bool operator!() const { return m_ptr == nullptr; }
 
-    friend bool operator==(const VxcSmartPtr& a, const VxcSmartPtr& b) { return a.m_ptr == b.m_ptr; }
+    friend bool operator==(const VxcSmartPtr& a, const VxcSmartPtr& b) {
+        return a.m_ptr == b.m_ptr;
+    }
     friend bool operator==(const VxcSmartPtr& a, const T* b) { return a.m_ptr == b; }
     friend bool operator==(const VxcSmartPtr& a, std::nullptr_t) { return a.m_ptr == nullptr; }
     friend bool operator<(const VxcSmartPtr& a, const VxcSmartPtr& b) { return a.m_ptr < b.m_ptr; }
@@ -78,8 +77,7 @@ private:
 };
 
 // The same operation set over a pointer to a const object.
-template <class T>
-class ConstVxcSmartPtr {
+template <class T> class ConstVxcSmartPtr {
 public:
     ConstVxcSmartPtr() = default;
     ConstVxcSmartPtr(std::nullptr_t) {}
@@ -87,12 +85,10 @@ public:
     ConstVxcSmartPtr(const ConstVxcSmartPtr& other) : m_ptr(other.m_ptr) { acquire(m_ptr); }
     ConstVxcSmartPtr(ConstVxcSmartPtr&& other) noexcept
         : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
-    template <class U>
-    ConstVxcSmartPtr(const VxcSmartPtr<U>& other) : m_ptr(other.get()) {
+    template <class U> ConstVxcSmartPtr(const VxcSmartPtr<U>& other) : m_ptr(other.get()) {
         acquire(m_ptr);
     }
-    template <class U>
-    ConstVxcSmartPtr(const ConstVxcSmartPtr<U>& other) : m_ptr(other.get()) {
+    template <class U> ConstVxcSmartPtr(const ConstVxcSmartPtr<U>& other) : m_ptr(other.get()) {
         acquire(m_ptr);
     }
     ~ConstVxcSmartPtr() { release(); }

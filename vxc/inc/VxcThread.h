@@ -14,8 +14,7 @@
 
 #include <cerrno>
 
-template <class Lock>
-class VxcThread : public VxcRefCount<Lock> {
+template <class Lock> class VxcThread : public VxcRefCount<Lock> {
 public:
     enum State : int32_t { kConstructed = 0, kStarted = 1, kEnded = 2 };
 
@@ -39,8 +38,7 @@ private:
     DWORD m_threadId = 0;
 };
 
-template <class Lock>
-void VxcThread<Lock>::start() {
+template <class Lock> void VxcThread<Lock>::start() {
     this->addReference(); // the new thread's, given back by threadMain
     unsigned id = 0;
     uintptr_t handle = _beginthreadex(nullptr, 0, &VxcThread::threadMain, this, 0, &id);
@@ -61,8 +59,7 @@ void VxcThread<Lock>::start() {
                                 __ATOMIC_ACQUIRE);
 }
 
-template <class Lock>
-unsigned __stdcall VxcThread<Lock>::threadMain(void* param) {
+template <class Lock> unsigned __stdcall VxcThread<Lock>::threadMain(void* param) {
     DWORD id;
     {
         VxcSmartPtr<VxcThread> self(static_cast<VxcThread*>(param));

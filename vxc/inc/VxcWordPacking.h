@@ -13,4 +13,6 @@ inline uint64_t vxcPackWords64(int32_t a, int32_t b) {
 }
 
 // Four lanes, each the low 16 bits of a.
-inline uint64_t vxcSplatWord64(int32_t a) { return vxcPackWords64(a, a); }
+inline uint64_t vxcSplatWord64(int32_t a) {
+    return vxcPackWords64(a, a);
+}

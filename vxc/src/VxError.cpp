@@ -27,7 +27,9 @@ VxError::VxError(const VxError& other)
 
 VxError::~VxError() = default;
 
-const char* VxError::what() const noexcept { return getText(); }
+const char* VxError::what() const noexcept {
+    return getText();
+}
 
 const char* VxError::getText() const {
     {

@@ -6,11 +6,19 @@
 #include <cstring>
 
 namespace {
-LONG* countOf(char* chars) { return reinterpret_cast<LONG*>(chars - 8); }
-uint32_t* lengthField(char* chars) { return reinterpret_cast<uint32_t*>(chars - 4); }
+LONG* countOf(char* chars) {
+    return reinterpret_cast<LONG*>(chars - 8);
+}
+uint32_t* lengthField(char* chars) {
+    return reinterpret_cast<uint32_t*>(chars - 4);
+}
 
-[[noreturn]] void throwOverflow() { throw "String overflow"; }
-[[noreturn]] void throwNpos() { throw "Attempted to malloc npos bytes."; }
+[[noreturn]] void throwOverflow() {
+    throw "String overflow";
+}
+[[noreturn]] void throwNpos() {
+    throw "Attempted to malloc npos bytes.";
+}
 
 void checkLength(uint32_t n) {
     if (n == VxString::npos)
@@ -56,7 +64,9 @@ char* VxString::newBlock(uint32_t n) {
     return chars;
 }
 
-void VxString::freeBlock(char* chars) { std::free(chars - 8); }
+void VxString::freeBlock(char* chars) {
+    std::free(chars - 8);
+}
 
 void VxString::dropReference(char* chars) {
     if (lengthOf(chars) == 0)
@@ -89,7 +99,9 @@ VxString::VxString(const char* s, uint32_t n) : m_chars(emptyRep()) {
 
 VxString::VxString(const char* s) : VxString(s, s ? static_cast<uint32_t>(std::strlen(s)) : 0) {}
 
-VxString::VxString(char c) : m_chars(newBlock(1)) { m_chars[0] = c; }
+VxString::VxString(char c) : m_chars(newBlock(1)) {
+    m_chars[0] = c;
+}
 
 VxString::VxString(const VxString& other) : m_chars(other.m_chars) {
     if (!empty())

@@ -17,9 +17,15 @@
 VxcPlatformState vxcPlatformState = {};
 unsigned char& vxcOptimizationEnabled = vxcPlatformState.optimization;
 
-unsigned char vxcIntegerKernelEnabled() { return vxcPlatformState.integerKernel; }
-unsigned char vxcMmxAvailable() { return vxcPlatformState.mmx; }
-unsigned char vxcIsWindowsNT() { return vxcPlatformState.nt; }
+unsigned char vxcIntegerKernelEnabled() {
+    return vxcPlatformState.integerKernel;
+}
+unsigned char vxcMmxAvailable() {
+    return vxcPlatformState.mmx;
+}
+unsigned char vxcIsWindowsNT() {
+    return vxcPlatformState.nt;
+}
 
 namespace {
 
@@ -50,10 +56,10 @@ enum class Notice { Get, Set, Remove };
 
 void notify(Notice kind, const std::u16string& key, const Entry& entry) {
     if (entry.narrow) {
-        std::string narrowKey = VxcWideToNarrow(key, entry.defaultChar,
-                                                entry.narrowFallback.c_str());
-        std::string narrowValue = VxcWideToNarrow(entry.value, entry.defaultChar,
-                                                  entry.narrowFallback.c_str());
+        std::string narrowKey =
+            VxcWideToNarrow(key, entry.defaultChar, entry.narrowFallback.c_str());
+        std::string narrowValue =
+            VxcWideToNarrow(entry.value, entry.defaultChar, entry.narrowFallback.c_str());
         for (VxcEnvCallback* callback : entry.callbacks) {
             if (!callback)
                 break;
@@ -93,7 +99,9 @@ unsigned char g_reentrant = 0;
 VXC_INIT_SETTINGS std::string g_osName;
 VXC_INIT_SETTINGS std::u16string g_osNameWide;
 
-std::u16string widen(const char* text) { return vxcToWideString(text); }
+std::u16string widen(const char* text) {
+    return vxcToWideString(text);
+}
 
 std::u16string decimal(int32_t value) {
     std::string text;
@@ -101,8 +109,7 @@ std::u16string decimal(int32_t value) {
     return widen(text.c_str());
 }
 
-template <class Callback>
-void registerNew(const char16_t* key) {
+template <class Callback> void registerNew(const char16_t* key) {
     auto* callback = new Callback;
     if (VxcEnv::registerCallback(key, callback))
         delete callback; // absent key: the callback stays ours
@@ -117,7 +124,9 @@ void vxcEnterPlatformWork() {
     __atomic_store_n(&g_reentrant, 1, __ATOMIC_RELEASE);
 }
 
-bool vxcPlatformWorkBusy() { return __atomic_load_n(&g_reentrant, __ATOMIC_ACQUIRE) != 0; }
+bool vxcPlatformWorkBusy() {
+    return __atomic_load_n(&g_reentrant, __ATOMIC_ACQUIRE) != 0;
+}
 
 void vxcLeavePlatformWork() {
     __atomic_store_n(&g_reentrant, 0, __ATOMIC_RELEASE);
@@ -129,15 +138,21 @@ void vxcSetOsNames(const std::string& narrow, const std::u16string& wide) {
     g_osNameWide = wide;
 }
 
-const std::string& vxcOsName() { return g_osName; }
-const std::u16string& vxcOsNameWide() { return g_osNameWide; }
+const std::string& vxcOsName() {
+    return g_osName;
+}
+const std::u16string& vxcOsNameWide() {
+    return g_osNameWide;
+}
 
 VxcEnv::VxcEnv() {
     if (!g_registry)
         initDefaults();
 }
 
-VxcEnv::~VxcEnv() { destroy(); }
+VxcEnv::~VxcEnv() {
+    destroy();
+}
 
 void VxcEnv::create() {
     if (!g_registry)
@@ -255,11 +270,10 @@ void VxcEnv::probePlatform() {
 
     const bool nt = version.dwPlatformId == VER_PLATFORM_WIN32_NT;
     const bool known = nt || version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
-    const bool probe =
-        (nt && system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL &&
-         system.wProcessorLevel >= 5) ||
-        (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS &&
-         system.dwProcessorType == PROCESSOR_INTEL_PENTIUM);
+    const bool probe = (nt && system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL &&
+                        system.wProcessorLevel >= 5) ||
+                       (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS &&
+                        system.dwProcessorType == PROCESSOR_INTEL_PENTIUM);
 
     uint32_t eax = 0, edx = 0;
     if (probe) {

@@ -7,15 +7,13 @@
 // Runs `work` under the platform lock with the re-entrancy byte set; does
 // nothing when the byte is already set (settings change on one thread at a
 // time, so a listener reached from inside another one returns at once).
-template <class Work>
-void vxcRunPlatformWork(Work&& work);
+template <class Work> void vxcRunPlatformWork(Work&& work);
 
 void vxcEnterPlatformWork();
 bool vxcPlatformWorkBusy();
 void vxcLeavePlatformWork();
 
-template <class Work>
-void vxcRunPlatformWork(Work&& work) {
+template <class Work> void vxcRunPlatformWork(Work&& work) {
     if (vxcPlatformWorkBusy())
         return;
     vxcEnterPlatformWork();

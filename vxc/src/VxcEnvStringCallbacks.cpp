@@ -17,7 +17,9 @@ void VxcEnvCallback::onRemove(const std::u16string&, const std::u16string&) {}
 void VxcEnvCallback::onRemoveNarrow(const std::string&, const std::string&) {}
 
 namespace {
-unsigned char isTrue(const std::u16string& value) { return value == u"true" ? 1 : 0; }
+unsigned char isTrue(const std::u16string& value) {
+    return value == u"true" ? 1 : 0;
+}
 
 // An unsigned number with its base taken from the prefix (0x, 0, decimal).
 int32_t readNumber(const std::u16string& value) {
@@ -25,10 +27,10 @@ int32_t readNumber(const std::u16string& value) {
 }
 } // namespace
 
-#define VXC_FLAG_CALLBACK(Name, field)                                                            \
-    Name::~Name() = default;                                                                      \
-    void Name::onSet(const std::u16string&, const std::u16string& value) {                        \
-        vxcRunPlatformWork([&] { vxcPlatformState.field = isTrue(value); });                     \
+#define VXC_FLAG_CALLBACK(Name, field)                                                             \
+    Name::~Name() = default;                                                                       \
+    void Name::onSet(const std::u16string&, const std::u16string& value) {                         \
+        vxcRunPlatformWork([&] { vxcPlatformState.field = isTrue(value); });                       \
     }
 
 VXC_FLAG_CALLBACK(VxcOptimizationStringCallback, optimization)

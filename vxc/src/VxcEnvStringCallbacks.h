@@ -3,11 +3,11 @@
 
 #include "VxcEnvCallback.h"
 
-#define VXC_DECLARE_SET_CALLBACK(Name)                                                            \
-    class Name final : public VxcEnvCallback {                                                    \
-    public:                                                                                       \
-        ~Name() override;                                                                         \
-        void onSet(const std::u16string& key, const std::u16string& value) override;              \
+#define VXC_DECLARE_SET_CALLBACK(Name)                                                             \
+    class Name final : public VxcEnvCallback {                                                     \
+    public:                                                                                        \
+        ~Name() override;                                                                          \
+        void onSet(const std::u16string& key, const std::u16string& value) override;               \
     }
 
 VXC_DECLARE_SET_CALLBACK(VxcOptimizationStringCallback);

@@ -54,7 +54,9 @@ VxcError& VxcError::operator=(const VxcError& other) {
 
 VxcError::~VxcError() = default;
 
-const char* VxcError::what() const noexcept { return getText(); }
+const char* VxcError::what() const noexcept {
+    return getText();
+}
 
 std::string VxcError::buildText() const {
     std::string text = "VxcError - ";
@@ -89,14 +91,18 @@ const char* VxcError::getText() const {
     return m_text.c_str();
 }
 
-void VxcError::setText(const char* text) { setText(std::string(text)); }
+void VxcError::setText(const char* text) {
+    setText(std::string(text));
+}
 
 void VxcError::setText(const std::string& text) {
     VxcMutexLock lock(errorTextLock());
     m_text = text;
 }
 
-void VxcError::print(std::ostream& out) const { out << getText(); }
+void VxcError::print(std::ostream& out) const {
+    out << getText();
+}
 
 std::string vxcSystemErrorText() {
     DWORD code = GetLastError();
@@ -106,10 +112,9 @@ std::string vxcSystemErrorText() {
     appendInt(text, static_cast<int32_t>(code));
     text += " occurred: ";
     LPWSTR message = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0x400, reinterpret_cast<LPWSTR>(&message), 0,
-                                  nullptr);
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0x400, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
     if (message) {
         // System texts end with a line end; drop it.
         std::u16string wide(message, length >= 2 ? length - 2 : 0);

@@ -103,8 +103,9 @@ TEST(ZebXyCoordSpaceResolutions, ScalingAndCompatibility) {
     // and leaves the entries unscaled.
     SpacePtr mixed = withEntries({{0, 0}, {10, 10}});
     mixed->selectResolution(1, 1);
-    EXPECT_ZEB_ERROR(mixed->scaleResolution(0.5), 402,
-                     "Could not reselect resolution after scaling coordinate space resolution information");
+    EXPECT_ZEB_ERROR(
+        mixed->scaleResolution(0.5), 402,
+        "Could not reselect resolution after scaling coordinate space resolution information");
     EXPECT_EQ(mixed->resolution(1).x.samples(), 10u);
     EXPECT_EQ(mixed->selectedResolution().x.samples(), 1u);
 
