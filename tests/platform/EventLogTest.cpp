@@ -2,12 +2,12 @@
 #include <windows.h>
 #include <vxplatform/state.h>
 
-#include "PlatformTestHome.h"
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
 
 TEST(EventLogServiceTest, RegisteredSourceWritesToItsOwnLog) {
-    PlatformTestHome home;
+    TestHome home;
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE,
                             u"SYSTEM\\CurrentControlSet\\Services\\EventLog\\My Log\\Film A", &key),
@@ -20,7 +20,7 @@ TEST(EventLogServiceTest, RegisteredSourceWritesToItsOwnLog) {
     ASSERT_TRUE(ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 0x40000038, nullptr, 2, 4,
                              strings, &number));
     ASSERT_TRUE(DeregisterEventSource(source));
-    std::string line = PlatformTestHome::read(home.path() + "/eventlog/My Log.log");
+    std::string line = TestHome::readText(home.path() + "/eventlog/My Log.log");
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.substr(20),
               "\tMy Log\tFilm A\tinformation\t0x40000038\t2\ttab\\there\t17\t2a000000\n");
@@ -28,7 +28,7 @@ TEST(EventLogServiceTest, RegisteredSourceWritesToItsOwnLog) {
 }
 
 TEST(EventLogServiceTest, BracketsInNamesDoNotHideTheSourceKey) {
-    PlatformTestHome home;
+    TestHome home;
     HKEY key = nullptr;
     // A value text holding a key-like line comes first in the file.
     ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Decoy", &key), ERROR_SUCCESS);
@@ -48,24 +48,24 @@ TEST(EventLogServiceTest, BracketsInNamesDoNotHideTheSourceKey) {
     ASSERT_TRUE(ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 0x40000039, nullptr, 0, 0,
                              nullptr, nullptr));
     DeregisterEventSource(source);
-    std::string line = PlatformTestHome::read(home.path() + "/eventlog/My Log.log");
+    std::string line = TestHome::readText(home.path() + "/eventlog/My Log.log");
     ASSERT_GT(line.size(), 20u);
     EXPECT_EQ(line.substr(20), "\tMy Log\tFilm [B]\tinformation\t0x40000039\t0\t-\n");
 }
 
 TEST(EventLogServiceTest, UnregisteredSourceGoesToApplication) {
-    PlatformTestHome home;
+    TestHome home;
     HANDLE source = RegisterEventSourceW(nullptr, u"Quorvex");
     ASSERT_NE(source, nullptr);
     ASSERT_TRUE(
         ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, 0xC0000006, nullptr, 0, 0, nullptr, nullptr));
     DeregisterEventSource(source);
-    std::string line = PlatformTestHome::read(home.path() + "/eventlog/Application.log");
+    std::string line = TestHome::readText(home.path() + "/eventlog/Application.log");
     EXPECT_EQ(line.substr(20), "\tApplication\tQuorvex\terror\t0xC0000006\t0\t-\n");
 }
 
 TEST(EventLogServiceTest, SwitchedOffServiceGivesNoHandle) {
-    PlatformTestHome home;
+    TestHome home;
     VxPlatformSetEventLogAvailable(false);
     SetLastError(0);
     EXPECT_EQ(RegisterEventSourceW(nullptr, u"Quorvex"), nullptr);
@@ -82,7 +82,7 @@ TEST(EventLogServiceTest, SwitchedOffServiceGivesNoHandle) {
 }
 
 TEST(EventLogServiceTest, DeregisteredHandlesAreRefused) {
-    PlatformTestHome home;
+    TestHome home;
     HANDLE source = RegisterEventSourceW(nullptr, u"Quorvex");
     ASSERT_NE(source, nullptr);
     ASSERT_TRUE(DeregisterEventSource(source));

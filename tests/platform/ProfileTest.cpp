@@ -1,7 +1,7 @@
 // INI files with the Windows semantics the driver relies on.
 #include <windows.h>
 
-#include "PlatformTestHome.h"
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 TEST(ProfileTest, SectionsAndKeysIgnoreCaseAndValuesLoseBlanksAndQuotes) {
-    PlatformTestHome home;
+    TestHome home;
     home.write("a.ini", "; comment\r\n[Renderer]\r\n  OEMStretchBlt = 0 \r\nName=\"Film A\"\r\n"
                         "[Other]\r\nOEMStretchBlt=5\n");
     std::u16string file = home.widePath("a.ini");
@@ -26,7 +26,7 @@ TEST(ProfileTest, SectionsAndKeysIgnoreCaseAndValuesLoseBlanksAndQuotes) {
 }
 
 TEST(ProfileTest, IntegersReadTheirLeadingNumber) {
-    PlatformTestHome home;
+    TestHome home;
     home.write("n.ini", "[S]\r\na=42abc\r\nb=-7\r\nc=abc\r\nd=0x1F\r\ne=\r\n");
     std::u16string file = home.widePath("n.ini");
     struct Case {
@@ -42,7 +42,7 @@ TEST(ProfileTest, IntegersReadTheirLeadingNumber) {
 }
 
 TEST(ProfileTest, StringsAreCutToTheBufferAndDefaultsTrimmed) {
-    PlatformTestHome home;
+    TestHome home;
     home.write("s.ini", "[S]\r\nkey=abcdefgh\r\n");
     std::u16string file = home.widePath("s.ini");
     WCHAR text[6];
@@ -61,27 +61,27 @@ TEST(ProfileTest, StringsAreCutToTheBufferAndDefaultsTrimmed) {
 }
 
 TEST(ProfileTest, WriteCreatesFileAndSectionAndReplacesKeys) {
-    PlatformTestHome home;
+    TestHome home;
     std::u16string file = home.widePath("w.ini");
     ASSERT_TRUE(
         WritePrivateProfileStringW(u"Renderer", u"Internal_Job_Number", u"1", file.c_str()));
-    EXPECT_EQ(PlatformTestHome::read(home.path() + "/w.ini"),
+    EXPECT_EQ(TestHome::readText(home.path() + "/w.ini"),
               "[Renderer]\r\nInternal_Job_Number=1\r\n");
     ASSERT_TRUE(
         WritePrivateProfileStringW(u"renderer", u"internal_job_number", u"2", file.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringW(u"Renderer", u"OEMStretchBlt", u"0", file.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringW(u"Film A", u"Port_Number", u"104", file.c_str()));
-    EXPECT_EQ(PlatformTestHome::read(home.path() + "/w.ini"),
+    EXPECT_EQ(TestHome::readText(home.path() + "/w.ini"),
               "[Renderer]\r\ninternal_job_number=2\r\nOEMStretchBlt=0\r\n[Film "
               "A]\r\nPort_Number=104\r\n");
     ASSERT_TRUE(WritePrivateProfileStringW(u"Renderer", u"OEMStretchBlt", nullptr, file.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringW(u"Film A", nullptr, nullptr, file.c_str()));
-    EXPECT_EQ(PlatformTestHome::read(home.path() + "/w.ini"),
+    EXPECT_EQ(TestHome::readText(home.path() + "/w.ini"),
               "[Renderer]\r\ninternal_job_number=2\r\n");
 }
 
 TEST(ProfileTest, WindowsPathsAreMappedAndMissingFoldersFail) {
-    PlatformTestHome home;
+    TestHome home;
     std::filesystem::create_directories(home.path() + "/driver/3");
     std::u16string file = home.widePath("driver") + u"\\3\\VXdicom.ini";
     ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", file.c_str()));
@@ -93,7 +93,7 @@ TEST(ProfileTest, WindowsPathsAreMappedAndMissingFoldersFail) {
 }
 
 TEST(ProfileTest, NullKeyListsKeysAndNullSectionListsSections) {
-    PlatformTestHome home;
+    TestHome home;
     home.write("l.ini", "[A]\r\nx=1\r\nyy=2\r\n[B]\r\n");
     std::u16string file = home.widePath("l.ini");
     WCHAR list[16];
@@ -108,7 +108,7 @@ TEST(ProfileTest, NullKeyListsKeysAndNullSectionListsSections) {
 }
 
 TEST(ProfileTest, ConcurrentWritersKeepEveryKeyAndAWholeFile) {
-    PlatformTestHome home;
+    TestHome home;
     std::u16string file = home.widePath("c.ini");
     constexpr int kThreads = 8;
     constexpr int kKeys = 40;
@@ -139,7 +139,7 @@ TEST(ProfileTest, ConcurrentWritersKeepEveryKeyAndAWholeFile) {
 TEST(ProfileTest, UnreadableFileIsNotReplaced) {
     if (geteuid() == 0)
         GTEST_SKIP() << "the superuser reads every file";
-    PlatformTestHome home;
+    TestHome home;
     home.write("locked.ini", "[Renderer]\r\nInternal_Job_Number=41\r\nOEMStretchBlt=0\r\n");
     std::string path = home.path() + "/locked.ini";
     std::filesystem::permissions(path, std::filesystem::perms::none);
@@ -149,6 +149,6 @@ TEST(ProfileTest, UnreadableFileIsNotReplaced) {
         WritePrivateProfileStringW(u"Renderer", u"Internal_Job_Number", u"42", file.c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    EXPECT_EQ(PlatformTestHome::read(path),
+    EXPECT_EQ(TestHome::readText(path),
               "[Renderer]\r\nInternal_Job_Number=41\r\nOEMStretchBlt=0\r\n");
 }

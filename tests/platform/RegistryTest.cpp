@@ -2,7 +2,7 @@
 // readable text, and buffers are checked.
 #include <windows.h>
 
-#include "PlatformTestHome.h"
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ HKEY create(const char16_t* path) {
 } // namespace
 
 TEST(RegistryTest, ValuesPersistInAReadableFile) {
-    PlatformTestHome home;
+    TestHome home;
     HKEY key = create(u"SYSTEM\\Services\\EventLog\\Film A");
     DWORD size = 0x800000;
     ASSERT_EQ(RegSetValueExA(key, "MaxSize", 0, REG_DWORD, reinterpret_cast<BYTE*>(&size), 4),
@@ -34,7 +34,7 @@ TEST(RegistryTest, ValuesPersistInAReadableFile) {
     ASSERT_EQ(RegSetValueExA(key, "Raw \"q\"", 0, REG_BINARY, raw, 3), ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
-    std::string text = PlatformTestHome::read(home.path() + "/registry.txt");
+    std::string text = TestHome::readText(home.path() + "/registry.txt");
     EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SYSTEM\\Services\\EventLog\\Film A]"),
               std::string::npos);
     EXPECT_NE(text.find("\"MaxSize\"=dword:00800000"), std::string::npos);
@@ -68,7 +68,7 @@ TEST(RegistryTest, ValuesPersistInAReadableFile) {
 }
 
 TEST(RegistryTest, QueriesCheckTheBufferAndReportMissingValues) {
-    PlatformTestHome home;
+    TestHome home;
     HKEY key = create(u"SOFTWARE\\Test");
     ASSERT_EQ(RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("abcdef"), 7),
               ERROR_SUCCESS);
@@ -92,7 +92,7 @@ TEST(RegistryTest, QueriesCheckTheBufferAndReportMissingValues) {
 }
 
 TEST(RegistryTest, ReplacingAValueChangesItsType) {
-    PlatformTestHome home;
+    TestHome home;
     HKEY key = create(u"SOFTWARE\\Test");
     ASSERT_EQ(RegSetValueExA(key, "V", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
               ERROR_SUCCESS);
@@ -108,7 +108,7 @@ TEST(RegistryTest, ReplacingAValueChangesItsType) {
 }
 
 TEST(RegistryTest, ClosedOrForeignHandlesAreRefused) {
-    PlatformTestHome home;
+    TestHome home;
     HKEY key = create(u"SOFTWARE\\Test");
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
@@ -123,7 +123,7 @@ TEST(RegistryTest, ClosedOrForeignHandlesAreRefused) {
 }
 
 TEST(RegistryTest, LineBreakInAKeyNameIsRefusedAndTheFileStaysWhole) {
-    PlatformTestHome home;
+    TestHome home;
     HKEY key = create(u"SOFTWARE\\Kept");
     RegCloseKey(key);
     HKEY broken = nullptr;
@@ -137,14 +137,14 @@ TEST(RegistryTest, LineBreakInAKeyNameIsRefusedAndTheFileStaysWhole) {
 TEST(RegistryTest, UnreadableRegistryFileIsNotReplaced) {
     if (geteuid() == 0)
         GTEST_SKIP() << "the superuser reads every file";
-    PlatformTestHome home;
+    TestHome home;
     HKEY key = create(u"SOFTWARE\\Kept");
     RegCloseKey(key);
     std::string path = home.path() + "/registry.txt";
-    std::string before = PlatformTestHome::read(path);
+    std::string before = TestHome::readText(path);
     std::filesystem::permissions(path, std::filesystem::perms::none);
     HKEY other = nullptr;
     EXPECT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", &other), ERROR_CANTREAD);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    EXPECT_EQ(PlatformTestHome::read(path), before);
+    EXPECT_EQ(TestHome::readText(path), before);
 }

@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <vxplatform/state.h>
 
-#include "PlatformTestHome.h"
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(SpoolerTest, GetPrinterAsksForTheSizeThenFillsLevelTwo) {
 }
 
 TEST(SpoolerTest, DriverDirectoryLiesUnderTheHome) {
-    PlatformTestHome home;
+    TestHome home;
     WCHAR path[MAX_PATH];
     DWORD needed = 0;
     ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(path),

@@ -2,7 +2,7 @@
 // private devmode, and the record conversions.
 #include "PV_Devmode.h"
 
-#include "../DrvTestHome.h"
+#include "TestHome.h"
 
 #include <vxplatform/state.h>
 
@@ -50,7 +50,7 @@ TEST(DevmodeInstallTest, AddressFlagChoosesWhichAddressIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flagLine);
-        DrvTestHome home;
+        TestHome home;
         home.writeIni("VXdicom_install.ini", kInstall + c.flagLine);
         DicomDevmode devmode = filledWith(u'#');
         DevmodeReadInstallIni(&devmode);
@@ -66,7 +66,7 @@ TEST(DevmodeInstallTest, AddressFlagChoosesWhichAddressIsRead) {
 }
 
 TEST(DevmodeInstallTest, MissingKeysGiveEmptyTexts) {
-    DrvTestHome home;
+    TestHome home;
     home.writeIni("VXdicom_install.ini", "[DICOM_Install]\r\nIP_Address_Flag=1\r\n");
     DicomDevmode devmode = filledWith(u'#');
     DevmodeReadInstallIni(&devmode);
@@ -77,7 +77,7 @@ TEST(DevmodeInstallTest, MissingKeysGiveEmptyTexts) {
 }
 
 TEST(DevmodeInstallTest, UnreadableInstallFileLeavesTheRecordUnchanged) {
-    DrvTestHome home;
+    TestHome home;
     home.makeDriverDir(); // the folder, but no install file
     DicomDevmode devmode = filledWith(u'#');
     DicomDevmode before = devmode;

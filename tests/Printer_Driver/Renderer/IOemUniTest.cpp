@@ -3,7 +3,7 @@
 // the devmode entry.
 #include "FakeUniDrv.h"
 
-#include "../DrvTestHome.h"
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ constexpr GUID kOtherClsid = {
 class PluginEntryTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(module.handle(), nullptr) << dlerror(); }
-    DrvTestHome home;
+    TestHome home;
     PluginModule module;
 };
 

@@ -5,7 +5,7 @@
 
 #include "FakeUniDrv.h"
 
-#include "../DrvTestHome.h"
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +153,7 @@ protected:
                                                          nullptr);
     }
 
-    DrvTestHome home;
+    TestHome home;
     PluginModule module;
     IPrintOemUni* object = nullptr;
     DRVENABLEDATA ded{};

@@ -4,7 +4,7 @@
 #include "FakeUniDrv.h"
 #include "PV_SafeString.h"
 
-#include "../DrvTestHome.h"
+#include "TestHome.h"
 
 #include <vxplatform/state.h>
 
@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override { VxPlatformSetDriverDirectoryAvailable(true); }
 
-    DrvTestHome home;
+    TestHome home;
     FakeDevice device;
     DicomPdev pdev{};
     SURFOBJ surface{};

@@ -2,7 +2,7 @@
 // through the loaded plug-in as UniDrv drives it.
 #include "FakeUniDrv.h"
 
-#include "../DrvTestHome.h"
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +143,7 @@ protected:
     }
     DicomPdev* record(FakeDevice& device) { return static_cast<DicomPdev*>(device.devobj.pdevOEM); }
 
-    DrvTestHome home;
+    TestHome home;
     PluginModule module;
     IPrintOemUni* object = nullptr;
     DRVENABLEDATA ded{};

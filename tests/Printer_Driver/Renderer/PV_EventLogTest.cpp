@@ -5,7 +5,7 @@
 #include "FakeUniDrv.h"
 #include "PV_SafeString.h"
 
-#include "../DrvTestHome.h"
+#include "TestHome.h"
 
 #include <vxplatform/state.h>
 
@@ -67,9 +67,9 @@ struct Event {
     std::string data;
 };
 
-std::vector<Event> readEvents(const DrvTestHome& home, const std::string& log) {
+std::vector<Event> readEvents(const TestHome& home, const std::string& log) {
     std::vector<Event> events;
-    std::istringstream lines(DrvTestHome::readText(home.path() + "/eventlog/" + log + ".log"));
+    std::istringstream lines(TestHome::readText(home.path() + "/eventlog/" + log + ".log"));
     std::string line;
     while (std::getline(lines, line)) {
         std::vector<std::string> fields;
@@ -97,7 +97,7 @@ protected:
     }
     void TearDown() override { VxPlatformSetEventLogAvailable(true); }
 
-    DrvTestHome home;
+    TestHome home;
     FakeDevice device;
     DicomPdev pdev{};
     SURFOBJ surface{};

@@ -189,7 +189,7 @@ TEST_F(TesseraTest, NoLutBlockWhenSwitchedOffAndAnEventWhenUnreadable) {
     SafeCopyW(off.devmode.PLUT_File, MAX_PATH, u"/nonexistent/x.lut");
     for (const auto& r : jobHeader(off))
         EXPECT_NE(r.commandClass, "Fls");
-    EXPECT_EQ(DrvTestHome::readText(home.path() + "/eventlog/Application.log").find("0xC0000007"),
+    EXPECT_EQ(TestHome::readText(home.path() + "/eventlog/Application.log").find("0xC0000007"),
               std::string::npos);
 
     FakeDevice& missing = newDevice(8, 4);
@@ -197,7 +197,7 @@ TEST_F(TesseraTest, NoLutBlockWhenSwitchedOffAndAnEventWhenUnreadable) {
     SafeCopyW(missing.devmode.PLUT_File, MAX_PATH, u"/nonexistent/x.lut");
     for (const auto& r : jobHeader(missing))
         EXPECT_NE(r.commandClass, "Fls");
-    std::string log = DrvTestHome::readText(home.path() + "/eventlog/Application.log");
+    std::string log = TestHome::readText(home.path() + "/eventlog/Application.log");
     EXPECT_NE(log.find("\tQuorvex\terror\t0xC0000007\t1\t/nonexistent/x.lut\t-"),
               std::string::npos);
 }
@@ -325,8 +325,7 @@ TEST_F(TesseraTest, JobEndsWithOneEndRecordAndItsEvents) {
     EXPECT_EQ(records.back().key(), "EndJob  |        ");
     EXPECT_EQ(records.back().commandClass, "Mnd");
     EXPECT_EQ(records.back().length, 0);
-    std::string log =
-        DrvTestHome::readText(home.path() + "/eventlog/Tamro DICOM Status Storage.log");
+    std::string log = TestHome::readText(home.path() + "/eventlog/Tamro DICOM Status Storage.log");
     EXPECT_NE(log.find("\tFilm A\tinformation\t0x40000038\t2\tChest\t31\t01000000"),
               std::string::npos);
     EXPECT_NE(log.find("\tFilm A\tinformation\t0x40000039\t0\t01000000"), std::string::npos);
