@@ -76,66 +76,7 @@ private:
     T* m_ptr = nullptr;
 };
 
-// The same operation set over a pointer to a const object.
-template <class T> class ConstVxcSmartPtr {
-public:
-    ConstVxcSmartPtr() = default;
-    ConstVxcSmartPtr(std::nullptr_t) {}
-    ConstVxcSmartPtr(const T* p) : m_ptr(p) { acquire(m_ptr); }
-    ConstVxcSmartPtr(const ConstVxcSmartPtr& other) : m_ptr(other.m_ptr) { acquire(m_ptr); }
-    ConstVxcSmartPtr(ConstVxcSmartPtr&& other) noexcept
-        : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
-    template <class U> ConstVxcSmartPtr(const VxcSmartPtr<U>& other) : m_ptr(other.get()) {
-        acquire(m_ptr);
-    }
-    template <class U> ConstVxcSmartPtr(const ConstVxcSmartPtr<U>& other) : m_ptr(other.get()) {
-        acquire(m_ptr);
-    }
-    ~ConstVxcSmartPtr() { release(); }
-
-    ConstVxcSmartPtr& operator=(const T* p) {
-        reset(p);
-        return *this;
-    }
-    ConstVxcSmartPtr& operator=(const ConstVxcSmartPtr& other) {
-        reset(other.m_ptr);
-        return *this;
-    }
-    ConstVxcSmartPtr& operator=(ConstVxcSmartPtr&& other) noexcept {
-        if (this != &other) {
-            const T* old = std::exchange(m_ptr, std::exchange(other.m_ptr, nullptr));
-            drop(old);
-        }
-        return *this;
-    }
-
-    void release() { drop(std::exchange(m_ptr, nullptr)); }
-
-    const T* get() const { return m_ptr; }
-    const T* operator->() const { return m_ptr; }
-    const T& operator*() const { return *m_ptr; }
-    explicit operator bool() const { return m_ptr != nullptr; }
-    bool operator!() const { return m_ptr == nullptr; }
-    friend bool operator==(const ConstVxcSmartPtr& a, const ConstVxcSmartPtr& b) {
-        return a.m_ptr == b.m_ptr;
-    }
-
-private:
-    static void acquire(const T* p) {
-        if (p)
-            p->addReference();
-    }
-    static void drop(const T* p) {
-        if (p && p->removeReference())
-            delete p;
-    }
-    void reset(const T* p) {
-        if (p == m_ptr)
-            return;
-        acquire(p);
-        const T* old = std::exchange(m_ptr, p);
-        drop(old);
-    }
-
-    const T* m_ptr = nullptr;
-};
+// The same operation set over a pointer to a const object; the count
+// operations are const, so one template serves both.
+template <class T>
+using ConstVxcSmartPtr = VxcSmartPtr<const T>;
