@@ -1,0 +1,39 @@
+// Small pieces the resampling kernels share: the element check of their
+// buffers, the rounding of double results and the fixed-point arithmetic.
+#pragma once
+
+#include "ZebDataType.h"
+#include "ZebRectBuffer.h"
+#include "ZebSimpleDataOrg.h"
+
+#include <cstdint>
+#include <type_traits>
+
+// The buffer's simple organisation, after checking that every band holds
+// `type`: ZebError 119 otherwise (a kernel would read or write elements of the
+// wrong size), 2 for an organisation that is not simple.
+const ZebSimpleDataOrg& zebResampleElements(const ZebRectBufferPtr& buffer, ZebDataType type);
+
+// A double result as T: for integer T rounded half away from zero (+0.5 or
+// -0.5, then truncated toward zero); for float the double converted. The
+// caller keeps v within T's range.
+template <class T> inline T zebRoundResult(double v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(v);
+    } else {
+        return static_cast<T>(static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5));
+    }
+}
+
+// Signed 32-bit fixed-point arithmetic that wraps instead of overflowing:
+// inside the data range the scale is chosen so that nothing wraps, and data
+// outside it must not make the kernel undefined.
+inline int32_t zebWrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t zebWrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t zebWrapMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
