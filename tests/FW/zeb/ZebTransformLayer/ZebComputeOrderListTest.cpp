@@ -1,0 +1,123 @@
+// The compute-order list: sequential and dependency order, the expansion of
+// dependencies in front of the items that need them, and what stays listed.
+#include "ZebComputeOrderList.h"
+
+#include "ZebSmartRenderedItemVector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class NamedItem : public ZebRenderedItem {
+public:
+    explicit NamedItem(std::string name) : m_name(std::move(name)) {}
+    void compute() override { setComputed(true); }
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+using NamedItemPtr = VxcSmartPtr<NamedItem>;
+
+NamedItemPtr item(const std::string& name, std::initializer_list<NamedItemPtr> dependencies = {}) {
+    NamedItemPtr made(new NamedItem(name));
+    for (const NamedItemPtr& dependency : dependencies)
+        made->dependencies().add(dependency.get());
+    return made;
+}
+
+// Names handed out by next until it hands out nothing, computing each when
+// asked to.
+std::vector<std::string> drain(ZebComputeOrderList& list, bool compute) {
+    std::vector<std::string> names;
+    ZebRenderedItemPtr out;
+    while (list.next(out)) {
+        names.push_back(static_cast<NamedItem*>(out.get())->name());
+        if (compute)
+            out->compute();
+    }
+    return names;
+}
+
+ZebSmartRenderedItemVector vectorOf(std::initializer_list<NamedItemPtr> items) {
+    ZebSmartRenderedItemVector vector;
+    for (const NamedItemPtr& i : items)
+        vector.add(i.get());
+    return vector;
+}
+
+TEST(ZebComputeOrderList, SequentialModeHandsOutInListOrderAndLeavesComputedEntries) {
+    NamedItemPtr a = item("a"), b = item("b"), c = item("c");
+    ZebComputeOrderList list;
+    list.setDependencyMode(0);
+    list.fill(vectorOf({a, b, c}));
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_TRUE(a->testFlags(ZebRenderedItem::QUEUED));
+    b->setComputed(true);
+
+    EXPECT_EQ(drain(list, false), (std::vector<std::string>{"a", "c"}));
+    EXPECT_FALSE(a->testFlags(ZebRenderedItem::QUEUED));
+    EXPECT_EQ(list.count(), 1); // b was skipped and stays listed
+    ZebRenderedItemPtr out(item("sentinel").get());
+    EXPECT_FALSE(list.next(out));
+    EXPECT_FALSE(out);
+
+    // A later render's fill keeps the computed entry and appends behind it.
+    NamedItemPtr d = item("d");
+    list.fill(vectorOf({d}));
+    EXPECT_EQ(drain(list, true), (std::vector<std::string>{"d"}));
+}
+
+TEST(ZebComputeOrderList, DependencyModePutsEveryDependencyFirstAndOnce) {
+    // t1 and t2 are tiles shared by two chained items; t0 feeds t1.
+    NamedItemPtr t0 = item("t0");
+    NamedItemPtr t1 = item("t1", {t0});
+    NamedItemPtr t2 = item("t2");
+    NamedItemPtr first = item("first", {t1, t2});
+    NamedItemPtr second = item("second", {first, t2, nullptr});
+    ZebComputeOrderList list;
+    list.fill(vectorOf({first, second}));
+
+    // Nothing computed: only the items without dependencies are ready.
+    EXPECT_EQ(drain(list, false), (std::vector<std::string>{"t0", "t2"}));
+    EXPECT_TRUE(list.isExpanded());
+    EXPECT_EQ(list.count(), 3);
+    t0->compute();
+    t2->compute();
+    EXPECT_EQ(drain(list, true), (std::vector<std::string>{"t1", "first", "second"}));
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_FALSE(list.isExpanded());
+}
+
+TEST(ZebComputeOrderList, ExpandsAChainLongerThanAnyStackCouldRecurse) {
+    constexpr int kLength = 100000;
+    std::vector<NamedItemPtr> chain;
+    chain.push_back(item("0"));
+    for (int i = 1; i < kLength; ++i)
+        chain.push_back(item(std::to_string(i), {chain.back()}));
+    ZebComputeOrderList list;
+    list.fill(vectorOf({chain.back()}));
+
+    ZebRenderedItemPtr out;
+    for (int i = 0; i < kLength; ++i) {
+        ASSERT_TRUE(list.next(out));
+        ASSERT_EQ(out.get(), chain[i].get());
+        out->compute(); // also drops its link, so the chain is not freed recursively
+    }
+    EXPECT_FALSE(list.next(out));
+}
+
+TEST(ZebComputeOrderList, CopyIsEmpty) {
+    ZebComputeOrderList list;
+    list.append(item("a"));
+    ZebComputeOrderList copy(list);
+    EXPECT_EQ(copy.count(), 0);
+    EXPECT_EQ(copy.dependencyMode(), 1);
+    EXPECT_EQ(list.count(), 1);
+}
+
+} // namespace
