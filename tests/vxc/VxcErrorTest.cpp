@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <ctime>
 #include <set>
 #include <thread>
 #include <vector>
@@ -50,6 +52,11 @@ TEST_F(VxcErrorText, SwitchesOnNameSiteAndTime) {
     }
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_STREQ(error.what(), error.getText());
+    // The creation time, in local time as the runtime's calendar text gives it.
+    time_t created = error.getTime();
+    char calendar[32] = {};
+    ASSERT_NE(ctime_r(&created, calendar), nullptr);
+    EXPECT_EQ(when, std::string(calendar, 24));
 }
 
 TEST_F(VxcErrorText, BuiltOnceAndCarriedByCopies) {
@@ -63,6 +70,9 @@ TEST_F(VxcErrorText, BuiltOnceAndCarriedByCopies) {
 TEST_F(VxcErrorText, EmptySetTextRebuildsTheSameText) {
     VxcError error("VXC", 1, "f", 2);
     std::string standard = error.getText();
+    // Let the clock move on, so a rebuild from the current time would differ.
+    while (time(nullptr) == error.getTime())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     error.setText("replaced");
     EXPECT_STREQ(error.getText(), "replaced");
     error.setText("");

@@ -44,6 +44,28 @@ void waitFor(const std::function<bool()>& done) {
         std::this_thread::sleep_for(1ms);
 }
 
+// Whether the id has an entry; closes the handle that find hands out.
+bool isEntered(DWORD id) {
+    HANDLE handle = VxcThreadRegistry::find(id);
+    if (handle)
+        CloseHandle(handle);
+    return handle != nullptr;
+}
+
+// The handle and id of a thread that has already ended.
+struct EndedThread {
+    HANDLE handle;
+    DWORD id;
+};
+EndedThread startAndEnd() {
+    unsigned id = 0;
+    uintptr_t handle = _beginthreadex(
+        nullptr, 0, [](void*) -> unsigned { return 0; }, nullptr, 0, &id);
+    EXPECT_NE(handle, 0u);
+    WaitForSingleObject(reinterpret_cast<HANDLE>(handle), INFINITE);
+    return {reinterpret_cast<HANDLE>(handle), static_cast<DWORD>(id)};
+}
+
 TEST(VxcThread, QuickThreadEndsAndClosesItsHandle) {
     int handlesBefore = VxPlatformOpenThreadHandlesForTesting();
     VxcSmartPtr<ProbeThread> thread(new ProbeThread);
@@ -68,7 +90,7 @@ TEST(VxcThread, ObjectOutlivesItsStarterAndDiesOnItsOwnThread) {
     thread->start();
     EXPECT_EQ(thread->getState(), 1);
     DWORD id = thread->getThreadId();
-    EXPECT_NE(VxcThreadRegistry::find(id), nullptr);
+    EXPECT_TRUE(isEntered(id));
     thread.release(); // the starter lets go while the work still waits
     EXPECT_EQ(ProbeThread::live, 1);
     raw->go = true;
@@ -111,7 +133,7 @@ TEST(VxcThreadRegistry, DuplicateForAWaiterOutlivesTheEndingThread) {
     raw->go = true;
     // The thread ends, removes its entry and closes its own handle while the
     // waiter still holds the duplicate.
-    waitFor([&] { return VxcThreadRegistry::find(id) == nullptr; });
+    waitFor([&] { return !isEntered(id); });
     EXPECT_EQ(WaitForSingleObject(waitOn, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(VxcThreadRegistry::findDuplicate(id), nullptr);
     EXPECT_TRUE(CloseHandle(waitOn));
@@ -119,15 +141,39 @@ TEST(VxcThreadRegistry, DuplicateForAWaiterOutlivesTheEndingThread) {
     EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), handlesBefore);
 }
 
+// Part 6.116's waiter waits on what find returns, after the thread may have
+// ended and closed its own handle.
+TEST(VxcThreadRegistry, FoundHandleOutlivesTheEndingThread) {
+    int handlesBefore = VxPlatformOpenThreadHandlesForTesting();
+    auto* raw = new ProbeThread;
+    raw->go = false;
+    VxcSmartPtr<ProbeThread> thread(raw);
+    thread->start();
+    DWORD id = thread->getThreadId();
+    HANDLE waitOn = VxcThreadRegistry::find(id);
+    ASSERT_NE(waitOn, nullptr);
+    raw->go = true;
+    waitFor([&] { return !isEntered(id); });
+    EXPECT_EQ(WaitForSingleObject(waitOn, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(waitOn));
+    thread.release();
+    waitFor([&] { return VxPlatformOpenThreadHandlesForTesting() == handlesBefore; });
+    EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), handlesBefore);
+}
+
 TEST(VxcThreadRegistry, AddReplacesAndRemoveForgets) {
-    HANDLE a = reinterpret_cast<HANDLE>(0x10);
-    HANDLE b = reinterpret_cast<HANDLE>(0x20);
-    VxcThreadRegistry::add(424242, a);
-    VxcThreadRegistry::add(424242, b);
-    EXPECT_EQ(VxcThreadRegistry::find(424242), b);
+    EndedThread a = startAndEnd();
+    EndedThread b = startAndEnd();
+    VxcThreadRegistry::add(424242, a.handle);
+    VxcThreadRegistry::add(424242, b.handle);
+    HANDLE found = VxcThreadRegistry::find(424242);
+    EXPECT_EQ(found, b.handle);
+    CloseHandle(found);
     VxcThreadRegistry::remove(424242);
     EXPECT_EQ(VxcThreadRegistry::find(424242), nullptr);
     VxcThreadRegistry::remove(424242);
+    CloseHandle(a.handle);
+    CloseHandle(b.handle);
 }
 
 TEST(VxcThreadRegistry, ThreadEndingBeforeItsEntryLeavesNoEntryAndClosesTheHandle) {
@@ -141,6 +187,29 @@ TEST(VxcThreadRegistry, ThreadEndingBeforeItsEntryLeavesNoEntryAndClosesTheHandl
     VxcThreadRegistry::add(id, reinterpret_cast<HANDLE>(handle)); // starter comes late
     EXPECT_EQ(VxcThreadRegistry::find(id), nullptr);
     // The ended thread lets go of its own reference just after it signals.
+    waitFor([&] { return VxPlatformOpenThreadHandlesForTesting() == before; });
+    EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), before);
+}
+
+// The system gives an ended thread's id to the next thread at once. A newer
+// thread entered under that id before the older thread's late add must keep
+// its handle; the older handle is the one closed.
+TEST(VxcThreadRegistry, ReusedIdNeverMatchesTheOlderThread) {
+    int before = VxPlatformOpenThreadHandlesForTesting();
+    EndedThread older = startAndEnd();
+    EndedThread newer = startAndEnd();
+    const DWORD reused = 434343;
+    int olderStart = 0;
+    int newerStart = 0;
+    EXPECT_EQ(VxcThreadRegistry::takeAtThreadEnd(reused, &olderStart), nullptr);
+    VxcThreadRegistry::add(reused, newer.handle, &newerStart);
+    VxcThreadRegistry::add(reused, older.handle, &olderStart); // closes it
+    HANDLE found = VxcThreadRegistry::find(reused);
+    EXPECT_EQ(found, newer.handle);
+    if (found)
+        CloseHandle(found);
+    EXPECT_EQ(VxcThreadRegistry::takeAtThreadEnd(reused, &newerStart), newer.handle);
+    EXPECT_TRUE(CloseHandle(newer.handle));
     waitFor([&] { return VxPlatformOpenThreadHandlesForTesting() == before; });
     EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), before);
 }

@@ -52,7 +52,7 @@ template <class Lock> void VxcThread<Lock>::start() {
     DWORD expected = 0;
     __atomic_compare_exchange_n(&m_threadId, &expected, static_cast<DWORD>(id), false,
                                 __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
-    VxcThreadRegistry::add(static_cast<DWORD>(id), reinterpret_cast<HANDLE>(handle));
+    VxcThreadRegistry::add(static_cast<DWORD>(id), reinterpret_cast<HANDLE>(handle), this);
     // The thread may have ended already; its 2 is never replaced.
     int32_t constructed = kConstructed;
     __atomic_compare_exchange_n(&m_state, &constructed, kStarted, false, __ATOMIC_ACQ_REL,
@@ -61,6 +61,9 @@ template <class Lock> void VxcThread<Lock>::start() {
 
 template <class Lock> unsigned __stdcall VxcThread<Lock>::threadMain(void* param) {
     DWORD id;
+    // Only the address is kept, as the registry key of this start; the
+    // object may be gone by the time it is used.
+    const void* start = param;
     {
         VxcSmartPtr<VxcThread> self(static_cast<VxcThread*>(param));
         DWORD expected = 0;
@@ -73,7 +76,7 @@ template <class Lock> unsigned __stdcall VxcThread<Lock>::threadMain(void* param
         // Leaving the block drops our reference; the last one deletes the
         // object here, on its own thread.
     }
-    if (HANDLE handle = VxcThreadRegistry::takeAtThreadEnd(id))
+    if (HANDLE handle = VxcThreadRegistry::takeAtThreadEnd(id, start))
         CloseHandle(handle);
     _endthreadex(0);
 }

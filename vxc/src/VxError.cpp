@@ -1,17 +1,19 @@
 #include "VxError.h"
 
 #include "VxcError.h"
-#include "VxcMutex.h"
+#include "VxcNeverDestroyed.h"
 
 #include <cstdio>
+#include <mutex>
 
 unsigned char VxStableOutput = 1;
 unsigned char VxErrorTimeStamps = 1;
 
 namespace {
-VxcMutex& textLock() {
-    static VxcMutex lock;
-    return lock;
+// Never destroyed and heap-free, like the core error's lock.
+std::recursive_mutex& textLock() {
+    static VxcNeverDestroyed<std::recursive_mutex> lock;
+    return lock.get();
 }
 } // namespace
 
@@ -21,7 +23,7 @@ VxError::VxError(const char* tag, int32_t code, const char* file, int32_t line)
 VxError::VxError(const VxError& other)
     : std::exception(other), m_tag(other.m_tag), m_code(other.m_code), m_line(other.m_line),
       m_file(other.m_file), m_time(other.m_time), m_flag(other.m_flag) {
-    VxcMutexLock lock(textLock());
+    std::lock_guard<std::recursive_mutex> lock(textLock());
     m_text = other.m_text;
 }
 
@@ -33,7 +35,7 @@ const char* VxError::what() const noexcept {
 
 const char* VxError::getText() const {
     {
-        VxcMutexLock lock(textLock());
+        std::lock_guard<std::recursive_mutex> lock(textLock());
         if (!m_text.empty())
             return m_text.c_str();
     }
@@ -56,7 +58,7 @@ const char* VxError::getText() const {
     std::string when = vxcCalendarText(m_time, VxErrorTimeStamps != 0);
     built.append(when.c_str(), static_cast<uint32_t>(when.size()));
 
-    VxcMutexLock lock(textLock());
+    std::lock_guard<std::recursive_mutex> lock(textLock());
     if (m_text.empty())
         m_text = built;
     return m_text.c_str();
@@ -64,6 +66,6 @@ const char* VxError::getText() const {
 
 void VxError::setText(const char* text) {
     VxString replacement(text);
-    VxcMutexLock lock(textLock());
+    std::lock_guard<std::recursive_mutex> lock(textLock());
     m_text = replacement;
 }

@@ -1,18 +1,22 @@
 #include "VxcError.h"
 
-#include "VxcMutex.h"
+#include "VxcNeverDestroyed.h"
 #include "VxcTextFunctions.h"
 
 #include <cstdio>
+#include <mutex>
 
 unsigned char VxcStableOutput = 1;
 unsigned char VxcErrorTimeStamps = 1;
 
 namespace {
-// Guards the storing of display texts; made on first use, gone at unload.
-VxcMutex& errorTextLock() {
-    static VxcMutex lock;
-    return lock;
+// Guards the storing of display texts; made on first use and never
+// destroyed, so an error built in a static destructor still finds it. A
+// plain recursive mutex rather than a VxcMutex: it needs no heap block, so a
+// module unload that skips its destructor leaks nothing.
+std::recursive_mutex& errorTextLock() {
+    static VxcNeverDestroyed<std::recursive_mutex> lock;
+    return lock.get();
 }
 } // namespace
 
@@ -31,7 +35,7 @@ VxcError::VxcError(const char* tag, int32_t code, const char* file, int32_t line
 VxcError::VxcError(const VxcError& other)
     : std::exception(other), m_tag(other.m_tag), m_code(other.m_code), m_line(other.m_line),
       m_file(other.m_file), m_time(other.m_time) {
-    VxcMutexLock lock(errorTextLock());
+    std::lock_guard<std::recursive_mutex> lock(errorTextLock());
     m_text = other.m_text;
 }
 
@@ -45,7 +49,7 @@ VxcError& VxcError::operator=(const VxcError& other) {
     m_file = other.m_file;
     std::string text;
     {
-        VxcMutexLock lock(errorTextLock());
+        std::lock_guard<std::recursive_mutex> lock(errorTextLock());
         text = other.m_text;
     }
     m_text = std::move(text);
@@ -80,12 +84,12 @@ const char* VxcError::getText() const {
     // The first stored text wins: a text once handed out is never replaced by
     // a concurrent first request, and no reader sees a half-written string.
     {
-        VxcMutexLock lock(errorTextLock());
+        std::lock_guard<std::recursive_mutex> lock(errorTextLock());
         if (!m_text.empty())
             return m_text.c_str();
     }
     std::string built = buildText();
-    VxcMutexLock lock(errorTextLock());
+    std::lock_guard<std::recursive_mutex> lock(errorTextLock());
     if (m_text.empty())
         m_text = std::move(built);
     return m_text.c_str();
@@ -96,7 +100,7 @@ void VxcError::setText(const char* text) {
 }
 
 void VxcError::setText(const std::string& text) {
-    VxcMutexLock lock(errorTextLock());
+    std::lock_guard<std::recursive_mutex> lock(errorTextLock());
     m_text = text;
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 // Made at load and gone at unload; handles still entered then are not
@@ -11,9 +12,14 @@ namespace {
 struct Registry {
     Registry() { InitializeCriticalSection(&lock); }
     ~Registry() { DeleteCriticalSection(&lock); }
+    struct Entry {
+        HANDLE handle;
+        const void* thread;
+    };
     CRITICAL_SECTION lock;
-    std::map<DWORD, HANDLE> handles;
-    std::set<DWORD> endedBeforeAdd;
+    std::map<DWORD, Entry> handles;
+    // (id, start) of threads that ended before their starter entered them.
+    std::set<std::pair<DWORD, const void*>> endedBeforeAdd;
 };
 VXC_INIT_THREADS Registry g_threads;
 
@@ -24,11 +30,11 @@ public:
 };
 } // namespace
 
-void VxcThreadRegistry::add(DWORD threadId, HANDLE handle) {
+void VxcThreadRegistry::add(DWORD threadId, HANDLE handle, const void* thread) {
     {
         Guard guard;
-        if (g_threads.endedBeforeAdd.erase(threadId) == 0) {
-            g_threads.handles[threadId] = handle;
+        if (g_threads.endedBeforeAdd.erase({threadId, thread}) == 0) {
+            g_threads.handles[threadId] = {handle, thread};
             return;
         }
     }
@@ -41,9 +47,7 @@ void VxcThreadRegistry::remove(DWORD threadId) {
 }
 
 HANDLE VxcThreadRegistry::find(DWORD threadId) {
-    Guard guard;
-    auto found = g_threads.handles.find(threadId);
-    return found == g_threads.handles.end() ? nullptr : found->second;
+    return findDuplicate(threadId);
 }
 
 HANDLE VxcThreadRegistry::findDuplicate(DWORD threadId) {
@@ -52,20 +56,20 @@ HANDLE VxcThreadRegistry::findDuplicate(DWORD threadId) {
     if (found == g_threads.handles.end())
         return nullptr;
     HANDLE copy = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), found->second, GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS))
+    if (!DuplicateHandle(GetCurrentProcess(), found->second.handle, GetCurrentProcess(), &copy, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS))
         return nullptr;
     return copy;
 }
 
-HANDLE VxcThreadRegistry::takeAtThreadEnd(DWORD threadId) {
+HANDLE VxcThreadRegistry::takeAtThreadEnd(DWORD threadId, const void* thread) {
     Guard guard;
     auto found = g_threads.handles.find(threadId);
-    if (found == g_threads.handles.end()) {
-        g_threads.endedBeforeAdd.insert(threadId);
+    if (found == g_threads.handles.end() || found->second.thread != thread) {
+        g_threads.endedBeforeAdd.insert({threadId, thread});
         return nullptr;
     }
-    HANDLE handle = found->second;
+    HANDLE handle = found->second.handle;
     g_threads.handles.erase(found);
     return handle;
 }

@@ -3,22 +3,31 @@
 #include "VxcTypeName.h"
 
 #include "VxcInitOrder.h"
-#include "VxcMutex.h"
+#include "VxcNeverDestroyed.h"
 
 #include <cxxabi.h>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace {
 
-// The type-name lock, made on first use; the static initialiser below makes
-// it exist before any other code asks.
-VxcMutex& typeNameLock() {
-    static VxcMutex lock;
-    return lock;
+// The type-name lock and the names handed out, made on first use (the static
+// initialiser below asks before any other code) and never destroyed, so a
+// type named in a static destructor at exit still finds both. The lock is a
+// plain recursive mutex, which needs no heap block.
+struct TypeNames {
+    std::recursive_mutex lock;
+    // Keyed by the platform's own name so that equal types from different
+    // objects share one entry.
+    std::map<std::string, std::string> cache;
+};
+TypeNames& typeNames() {
+    static VxcNeverDestroyed<TypeNames> names;
+    return names.get();
 }
 
 std::string_view trim(std::string_view s) {
@@ -155,18 +164,12 @@ std::string windowsName(const std::type_info& type) {
     return rewriteType(name, false);
 }
 
-// Names live as long as the module, keyed by the platform's own name so that
-// equal types from different objects share one entry.
-std::map<std::string, std::string>& nameCache() {
-    static std::map<std::string, std::string> cache;
-    return cache;
-}
-
 } // namespace
 
 const char* vxcTypeName(const std::type_info& type) {
-    VxcMutexLock lock(typeNameLock());
-    auto& cache = nameCache();
+    TypeNames& names = typeNames();
+    std::lock_guard<std::recursive_mutex> lock(names.lock);
+    auto& cache = names.cache;
     auto found = cache.find(type.name());
     if (found == cache.end())
         found = cache.emplace(type.name(), windowsName(type)).first;
@@ -175,8 +178,15 @@ const char* vxcTypeName(const std::type_info& type) {
 
 namespace {
 // Asked once at load, so the lock exists before any other code runs.
+// At unload it empties the cache, which stays usable: a plug-in's names do
+// not outlive it, and a type named later (at exit) is entered again.
 struct LoadTimeTypeName {
     LoadTimeTypeName() : name(vxcTypeName(typeid(int))) {}
+    ~LoadTimeTypeName() {
+        TypeNames& names = typeNames();
+        std::lock_guard<std::recursive_mutex> lock(names.lock);
+        names.cache.clear();
+    }
     const char* name;
 };
 VXC_INIT_TYPE_NAMES const LoadTimeTypeName kLoadTimeTypeName;
