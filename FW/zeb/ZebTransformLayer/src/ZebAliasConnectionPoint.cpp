@@ -1,0 +1,3 @@
+#include "ZebAliasConnectionPoint.h"
+
+ZebAliasConnectionPoint::~ZebAliasConnectionPoint() = default;

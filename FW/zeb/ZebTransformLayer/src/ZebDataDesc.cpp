@@ -1,0 +1,3 @@
+#include "ZebDataDesc.h"
+
+ZebDataDesc::~ZebDataDesc() = default;
