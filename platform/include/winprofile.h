@@ -24,6 +24,10 @@ VXPLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyNa
 // deletes the key, a null key the section. The file is replaced atomically.
 // FALSE with the last error set when the file cannot be written (its folder
 // is not created), and with ERROR_ACCESS_DENIED, the file untouched, when it
-// exists but cannot be read.
+// exists but cannot be read. A value with blanks around it or enclosing
+// quotes is stored quoted, so that it reads back as written; FALSE with
+// ERROR_INVALID_PARAMETER, the file untouched, for a text the file cannot
+// hold (a line break, '=' in the key or a key starting with ';' or '[', ']'
+// in the section).
 VXPLATFORM_API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName,
                                                LPCWSTR lpString, LPCWSTR lpFileName);

@@ -4,6 +4,7 @@
 
 #include <vxplatform/state.h>
 
+#include "profile_line.h"
 #include "state_internal.h"
 
 #include <winbase.h>
@@ -14,6 +15,10 @@
 
 namespace {
 
+using vxprofile::ParseProfileLine;
+using vxprofile::ProfileLine;
+using vxprofile::ProfileStoredValue;
+using vxprofile::ProfileTextLines;
 using vxstate::lowerAscii;
 using vxstate::trim;
 
@@ -21,44 +26,46 @@ using vxstate::trim;
 // threads writing keys of one file do not drop each other's change.
 std::mutex g_writeLock;
 
-// "[name]" gives name; anything else an empty optional.
-bool sectionName(const std::string& line, std::string& name) {
-    std::string t = trim(line);
-    if (t.size() < 2 || t.front() != '[')
-        return false;
-    size_t close = t.find(']');
-    if (close == std::string::npos)
-        return false;
-    name = trim(t.substr(1, close - 1));
-    return true;
-}
-
-// "key=value" gives both; comments and lines without '=' give false.
-bool keyValue(const std::string& line, std::string& key, std::string& value) {
-    std::string t = trim(line);
-    if (t.empty() || t[0] == ';')
-        return false;
-    size_t eq = t.find('=');
-    if (eq == std::string::npos)
-        return false;
-    key = trim(t.substr(0, eq));
-    value = trim(t.substr(eq + 1));
-    if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
-                              (value.front() == '\'' && value.back() == '\'')))
-        value = value.substr(1, value.size() - 2);
-    return true;
-}
-
-bool loadLines(LPCWSTR file, std::vector<std::string>& lines) {
+bool loadLines(LPCWSTR file, std::vector<std::string>& lines, bool& marked) {
     if (!file)
         return false;
     std::string text;
     if (!vxstate::readFile(VxPlatformMapPath(file), text))
         return false;
-    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text.erase(0, 3);
-    lines = vxstate::splitLines(text);
+    lines = ProfileTextLines(std::move(text), marked);
     return true;
+}
+
+bool loadLines(LPCWSTR file, std::vector<std::string>& lines) {
+    bool marked = false;
+    return loadLines(file, lines, marked);
+}
+
+// A section or key name as it is looked up: blanks around it do not count,
+// as they do not in the file.
+std::string wantedName(LPCWSTR name) {
+    return lowerAscii(trim(VxPlatformToUtf8(name)));
+}
+
+// A text the file can hold so that it reads back the same: UTF-16 that
+// survives UTF-8, without line breaks, and none of `forbidden`.
+bool storable(LPCWSTR text, const char* forbidden) {
+    if (!text)
+        return true;
+    std::u16string wide(text);
+    std::string narrow = VxPlatformToUtf8(wide);
+    return VxPlatformFromUtf8(narrow) == wide &&
+           narrow.find_first_of("\r\n") == std::string::npos &&
+           narrow.find_first_of(forbidden) == std::string::npos;
+}
+
+// A key line starting with ';' is a comment and one starting with '[' a
+// section; neither would read back as the key.
+bool storableKey(LPCWSTR key) {
+    if (!storable(key, "="))
+        return false;
+    std::string name = key ? trim(VxPlatformToUtf8(key)) : "";
+    return name.empty() || (name[0] != ';' && name[0] != '[');
 }
 
 // Copies a list of terminated texts, ending with a second terminator, cut
@@ -106,17 +113,18 @@ bool findValue(LPCWSTR section, LPCWSTR key, LPCWSTR file, std::string& value) {
     std::vector<std::string> lines;
     if (!section || !key || !loadLines(file, lines))
         return false;
-    std::string wantSection = lowerAscii(VxPlatformToUtf8(section));
-    std::string wantKey = lowerAscii(VxPlatformToUtf8(key));
+    std::string wantSection = wantedName(section);
+    std::string wantKey = wantedName(key);
     bool inSection = false;
     for (const auto& line : lines) {
-        std::string name, k, v;
-        if (sectionName(line, name)) {
-            inSection = lowerAscii(name) == wantSection;
+        ProfileLine parsed = ParseProfileLine(line);
+        if (parsed.kind == ProfileLine::Kind::Section) {
+            inSection = lowerAscii(parsed.name) == wantSection;
             continue;
         }
-        if (inSection && keyValue(line, k, v) && lowerAscii(k) == wantKey) {
-            value = v;
+        if (inSection && parsed.kind == ProfileLine::Kind::Key &&
+            lowerAscii(parsed.name) == wantKey) {
+            value = parsed.value;
             return true;
         }
     }
@@ -162,16 +170,16 @@ static DWORD GetPrivateProfileStringWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName, 
         std::vector<std::string> lines;
         std::vector<std::u16string> items;
         if (loadLines(lpFileName, lines)) {
-            std::string want = lpAppName ? lowerAscii(VxPlatformToUtf8(lpAppName)) : "";
+            std::string want = lpAppName ? wantedName(lpAppName) : "";
             bool inSection = false;
             for (const auto& line : lines) {
-                std::string name, k, v;
-                if (sectionName(line, name)) {
-                    inSection = lpAppName && lowerAscii(name) == want;
+                ProfileLine parsed = ParseProfileLine(line);
+                if (parsed.kind == ProfileLine::Kind::Section) {
+                    inSection = lpAppName && lowerAscii(parsed.name) == want;
                     if (!lpAppName)
-                        items.push_back(VxPlatformFromUtf8(name));
-                } else if (lpAppName && inSection && keyValue(line, k, v)) {
-                    items.push_back(VxPlatformFromUtf8(k));
+                        items.push_back(VxPlatformFromUtf8(parsed.name));
+                } else if (lpAppName && inSection && parsed.kind == ProfileLine::Kind::Key) {
+                    items.push_back(VxPlatformFromUtf8(parsed.name));
                 }
             }
         }
@@ -192,27 +200,33 @@ static BOOL WritePrivateProfileStringWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (!storable(lpAppName, "]") || !storableKey(lpKeyName) || !storable(lpString, "")) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     std::lock_guard<std::mutex> guard(g_writeLock);
     std::vector<std::string> lines;
+    bool marked = false;
     // A missing file starts empty; one that exists but cannot be read is
     // left as it is rather than replaced by this one key.
-    if (!loadLines(lpFileName, lines) && !vxstate::fileMissing(VxPlatformMapPath(lpFileName))) {
+    if (!loadLines(lpFileName, lines, marked) &&
+        !vxstate::fileMissing(VxPlatformMapPath(lpFileName))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    std::string section = VxPlatformToUtf8(lpAppName);
+    std::string section = trim(VxPlatformToUtf8(lpAppName));
     std::string wantSection = lowerAscii(section);
-    std::string key = lpKeyName ? VxPlatformToUtf8(lpKeyName) : "";
+    std::string key = lpKeyName ? trim(VxPlatformToUtf8(lpKeyName)) : "";
     std::string wantKey = lowerAscii(key);
-    std::string value = lpString ? VxPlatformToUtf8(lpString) : "";
+    std::string value = lpString ? ProfileStoredValue(VxPlatformToUtf8(lpString)) : "";
 
     std::vector<std::string> out;
     bool inSection = false, sectionSeen = false, done = false;
     size_t sectionEnd = 0; // where a new key of the section goes
     for (const auto& line : lines) {
-        std::string name, k, v;
-        if (sectionName(line, name)) {
-            inSection = lowerAscii(name) == wantSection;
+        ProfileLine parsed = ParseProfileLine(line);
+        if (parsed.kind == ProfileLine::Kind::Section) {
+            inSection = lowerAscii(parsed.name) == wantSection;
             if (inSection) {
                 sectionSeen = true;
                 if (!lpKeyName)
@@ -226,7 +240,8 @@ static BOOL WritePrivateProfileStringWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName,
         if (inSection) {
             if (!lpKeyName)
                 continue;
-            if (!done && keyValue(line, k, v) && lowerAscii(k) == wantKey) {
+            if (!done && parsed.kind == ProfileLine::Kind::Key &&
+                lowerAscii(parsed.name) == wantKey) {
                 done = true;
                 if (lpString)
                     out.push_back(key + "=" + value);
@@ -248,7 +263,7 @@ static BOOL WritePrivateProfileStringWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName,
             out.push_back(key + "=" + value);
         }
     }
-    std::string text;
+    std::string text = marked ? "\xEF\xBB\xBF" : "";
     for (const auto& line : out)
         text += line + "\r\n";
     return vxstate::replaceFile(VxPlatformMapPath(lpFileName), text) ? TRUE : FALSE;

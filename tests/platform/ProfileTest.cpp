@@ -152,3 +152,54 @@ TEST(ProfileTest, UnreadableFileIsNotReplaced) {
     EXPECT_EQ(TestHome::readText(path),
               "[Renderer]\r\nInternal_Job_Number=41\r\nOEMStretchBlt=0\r\n");
 }
+
+// After a write that succeeds the value reads back as written, whatever the
+// file held before; a name or value the file cannot hold is refused.
+TEST(ProfileTest, WrittenValueReadsBackWhateverTheFileHolds) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value;
+    };
+    const Case cases[] = {
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\r\nk=old\r\n", u"A", u"k", u"v"},
+        {"blanks kept", "[A]\r\nk=old\r\n", u"A", u"k", u"  v  "},
+        {"enclosing quotes kept", "[A]\r\nk=old\r\n", u"A", u"k", u"\"v\""},
+        {"single quotes kept", "", u"A", u"k", u"'v'"},
+        {"blanks around names", "[ A ]\r\n k =old\r\n", u" A", u"k ", u"v"},
+        {"key in a later copy of the section", "[A]\r\nx=1\r\n[B]\r\n[a]\r\nk=old\r\n", u"A",
+         u"k", u"v"},
+        {"comment that looks like the key", "[A]\r\n;k=old\r\n", u"A", u"k", u"v"},
+        {"empty value", "[A]\r\nk=old\r\n", u"A", u"k", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        home.write("r.ini", c.before);
+        std::u16string file = home.widePath("r.ini");
+        ASSERT_TRUE(WritePrivateProfileStringW(c.section, c.key, c.value, file.c_str()));
+        WCHAR text[32] = {};
+        GetPrivateProfileStringW(c.section, c.key, u"default", text, 32, file.c_str());
+        EXPECT_EQ(std::u16string(text), std::u16string(c.value));
+    }
+
+    const Case refused[] = {
+        {"line break in the value", "", u"A", u"k", u"v\r\nx=1"},
+        {"'=' in the key", "", u"A", u"k=x", u"v"},
+        {"key read as a comment", "", u"A", u";k", u"v"},
+        {"key read as a section", "", u"A", u"[k]", u"v"},
+        {"']' in the section", "", u"A]x", u"k", u"v"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        home.write("r.ini", "[A]\r\nk=old\r\n");
+        std::u16string file = home.widePath("r.ini");
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringW(c.section, c.key, c.value, file.c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(TestHome::readText(home.path() + "/r.ini"), "[A]\r\nk=old\r\n");
+    }
+}
