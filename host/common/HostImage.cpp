@@ -15,9 +15,13 @@
 namespace {
 
 constexpr int kMaxSide = 1 << 16;
-// A header may claim any size in a few bytes: images of more pixels than
-// this are refused before memory is taken for them.
-constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+
+// The refusal of an image beyond kHostImageMaxDecodedBytes, in one wording.
+std::string tooLarge(uint64_t width, uint64_t height, uint64_t bytes) {
+    return "image of " + std::to_string(width) + "x" + std::to_string(height) + " pixels (" +
+           std::to_string(bytes >> 20) + " MiB decoded) is too large: the limit is " +
+           std::to_string(kHostImageMaxDecodedBytes >> 20) + " MiB";
+}
 
 struct FileCloser {
     void operator()(FILE* f) const {
@@ -63,9 +67,10 @@ bool readPngRows(FILE* file, PngHeader* header, std::vector<png_byte>* pixels, s
     header->bitDepth = png_get_bit_depth(png, info);
     header->colourType = png_get_color_type(png, info);
     *rowBytes = png_get_rowbytes(png, info);
-    if (uint64_t(header->width) * header->height > kMaxPixels) {
-        std::snprintf(message, messageSize, "image of %ux%u pixels is too large",
-                      static_cast<unsigned>(header->width), static_cast<unsigned>(header->height));
+    if (uint64_t(*rowBytes) * header->height > kHostImageMaxDecodedBytes) {
+        std::snprintf(
+            message, messageSize, "%s",
+            tooLarge(header->width, header->height, uint64_t(*rowBytes) * header->height).c_str());
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -90,7 +95,7 @@ bool loadPng(FILE* file, HostImage& image, std::string& error) {
     PngHeader header;
     std::vector<png_byte> pixels;
     size_t rowBytes = 0;
-    char message[128] = "out of memory";
+    char message[160] = "out of memory";
     if (!readPngRows(file, &header, &pixels, &rowBytes, message, sizeof message)) {
         error = message;
         return false;
@@ -205,9 +210,9 @@ bool loadPnm(FILE* file, char kind, HostImage& image, std::string& error) {
         error = "PNM data ends early";
         return false;
     }
-    if (uint64_t(width) * uint64_t(height) > kMaxPixels) {
-        error = "image of " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels is too large";
+    const uint64_t decoded = count64 * (maxValue > 255 ? 2 : 1);
+    if (decoded > kHostImageMaxDecodedBytes) {
+        error = tooLarge(uint64_t(width), uint64_t(height), decoded);
         return false;
     }
     image.width = static_cast<int>(width);

@@ -18,8 +18,15 @@ struct HostImage {
     }
 };
 
+// The most decoded sample bytes an input image may have (width x height x
+// channels, alpha included, x 1 or 2 bytes per sample): a header may claim
+// any size in a few bytes, so larger images are refused before memory is
+// taken for them.
+constexpr uint64_t kHostImageMaxDecodedBytes = uint64_t(256) << 20;
+
 // Loads a PNG, PGM or PPM file by its content. False with a reason in
-// `error` for anything it cannot read.
+// `error` for anything it cannot read, and for an image whose decoded size
+// exceeds kHostImageMaxDecodedBytes.
 bool LoadHostImage(const std::string& path, HostImage& image, std::string& error);
 
 // Writes 8-bit samples (1 or 3 channels) as PNG. False with a reason.

@@ -33,12 +33,16 @@ void usage(FILE* out) {
         "  --15bpp                send the \"image:15-bpp\" escape before the first page\n"
         "  --width VALUE          send the \"width:\" escape with VALUE\n"
         "  --band-rows N          render each page in bands of N rows\n"
-        "  --place L,T,R,B        destination rectangle in page pixels\n"
+        "  --place L,T,R,B        destination rectangle in page pixels, each within\n"
+        "                         -134217727..134217727\n"
         "  --set FIELD=VALUE      private devmode option: Print_Priority, Magnification_Type,\n"
         "                         Border_Density, Min_Density, Max_Density, Apply_PLUT,\n"
         "                         PLUT_File\n"
         "  --home DIR             state home (default $VXDICOM_HOME or ~/.local/state/vxdicom)\n"
-        "  --plugin FILE          the plug-in to load (default: the one built with vxprint)\n");
+        "  --plugin FILE          the plug-in to load (default: the one built with vxprint)\n"
+        "An image whose decoded samples (width x height x channels, alpha included,\n"
+        "x 1 or 2 bytes) exceed %llu MiB is refused before it is read.\n",
+        static_cast<unsigned long long>(kHostImageMaxDecodedBytes >> 20));
 }
 
 bool number(const char* text, long min, long max, long& value) {

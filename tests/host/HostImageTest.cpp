@@ -145,22 +145,37 @@ TEST_F(HostImageTest, HugeClaimedSizesAreRefusedBeforeMemoryIsTaken) {
         return bigEndian(static_cast<uint32_t>(data.size())) + body +
                bigEndian(static_cast<uint32_t>(crc));
     };
-    std::string ihdr = bigEndian(60000) + bigEndian(60000) + std::string("\x10\x06\0\0\0", 5);
-    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
-                      chunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8)) + chunk("IEND", "");
-    const std::pair<const char*, std::string> cases[] = {
-        {"PNG of 60000 x 60000 16-bit RGBA", png},
-        {"binary PGM of 65536 x 65536", "P5 65536 65536 65535\n" + std::string(10, '\0')},
-        {"text PPM of 60000 x 60000", "P3 60000 60000 255\n1 2 3\n"},
+    auto png = [&](uint32_t side) {
+        std::string ihdr = bigEndian(side) + bigEndian(side) + std::string("\x10\x06\0\0\0", 5);
+        return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+               chunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8)) + chunk("IEND", "");
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"PNG of 60000 x 60000 16-bit RGBA", png(60000), "too large"},
+        // 2 GiB of rows in 68 bytes, within the side limit.
+        {"PNG of 16384 x 16384 16-bit RGBA", png(16384), "too large: the limit is 256 MiB"},
+        {"binary PGM of 65536 x 65536", "P5 65536 65536 65535\n" + std::string(10, '\0'),
+         "ends early"},
+        {"text PPM of 60000 x 60000", "P3 60000 60000 255\n1 2 3\n", "ends early"},
+        // 288 MiB of 16-bit samples, all present (sparse file).
+        {"binary PGM of 12288 x 12288 16-bit", "", "too large: the limit is 256 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = write("huge", c.bytes);
+        if (c.bytes.empty()) {
+            std::ofstream(path, std::ios::binary) << "P5 12288 12288 65535\n";
+            std::filesystem::resize_file(path, 21 + uint64_t(12288) * 12288 * 2);
+        }
         HostImage image;
         std::string error;
-        EXPECT_FALSE(LoadHostImage(write("huge", bytes), image, error));
-        EXPECT_TRUE(error.find("too large") != std::string::npos ||
-                    error.find("ends early") != std::string::npos)
-            << error;
+        EXPECT_FALSE(LoadHostImage(path, image, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_TRUE(image.samples.empty());
     }
 }
