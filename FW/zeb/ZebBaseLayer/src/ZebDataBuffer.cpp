@@ -17,6 +17,13 @@
 
 namespace {
 
+// The standard bad-allocation exception, with the text the framework's
+// failure events have always shown for it.
+class ZebBadAllocation : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "bad allocation"; }
+};
+
 void traceLine(const char* what, const void* data, int32_t size, const void* self) {
     std::cout << what << reinterpret_cast<intptr_t>(data) << " " << static_cast<uint32_t>(size)
               << " " << reinterpret_cast<intptr_t>(self) << std::endl;
@@ -51,7 +58,7 @@ void ZebDataBuffer::allocate() {
         throw error;
     }
     if (!block)
-        throw std::bad_alloc();
+        throw ZebBadAllocation();
     m_data = static_cast<unsigned char*>(block);
     // What the buffer obtained itself, it owns.
     m_owns = true;

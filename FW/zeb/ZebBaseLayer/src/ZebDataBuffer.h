@@ -27,8 +27,8 @@ public:
     virtual ~ZebDataBuffer();
 
     // Obtains `size` bytes when there is no memory yet (never replaces a
-    // block). Throws std::bad_alloc when the heap has none (also for a
-    // negative size); memory is not cleared.
+    // block). Throws a std::bad_alloc whose text is "bad allocation" when the heap has none (also
+    // for a negative size); memory is not cleared.
     virtual void allocate();
     // Hands owned memory back to the heap (a zero-size block too) and forgets
     // the pointer in every case.

@@ -181,6 +181,41 @@ void ZebRectBuffer::takeBufferFrom(ZebRectBuffer& other, bool keepOwnOffset) {
     other.m_dataBuffer = new ZebDataBuffer(size);
 }
 
+void ZebRectBuffer::checkFitsMemory(const ZebPixelRect& part, Side side) const {
+    if (part.width <= 0 || part.height <= 0)
+        return;
+    const auto* org = dynamic_cast<const ZebSimpleDataOrg*>(m_dataOrg.get());
+    if (!org)
+        return;
+    // Without a data buffer, data() makes one of the organisation's size.
+    // A negative size is never allocated; the allocation reports that.
+    const int64_t size = m_dataBuffer ? m_dataBuffer->size() : org->byteSize();
+    if (size < 0)
+        return;
+    // The lowest and the highest byte any element of the part occupies,
+    // relative to the data buffer's first byte, in 64 bits.
+    const int64_t across = (int64_t{part.width} - 1) * org->pixelStep();
+    const int64_t down = (int64_t{part.height} - 1) * org->lineStep();
+    const int64_t first = int64_t{m_byteOffset} + (int64_t{part.x} - m_rect.x) * org->pixelStep() +
+                          (int64_t{part.y} - m_rect.y) * org->lineStep();
+    int64_t low = first + std::min<int64_t>(0, across) + std::min<int64_t>(0, down);
+    int64_t high = first + std::max<int64_t>(0, across) + std::max<int64_t>(0, down);
+    int64_t lowBand = INT64_MAX;
+    int64_t highBand = INT64_MIN;
+    for (int32_t b = 0; b < org->numBands(); ++b) {
+        lowBand = std::min<int64_t>(lowBand, org->bandOffset(b));
+        highBand =
+            std::max<int64_t>(highBand, int64_t{org->bandOffset(b)} + org->bandType(b).size());
+    }
+    low += lowBand;
+    high += highBand - 1;
+    if (low >= 0 && high < size)
+        return;
+    throw ZebError(
+        3, side == Side::Source ? "Source buffer is too small" : "Destination buffer is too small",
+        "ZebRectBuffer.cpp", __LINE__);
+}
+
 bool ZebRectBuffer::shareBufferFrom(ZebRectBuffer& other, bool takeOffset) {
     if (!m_dataOrg || !other.m_dataOrg || !m_dataOrg->isCompatible(*other.m_dataOrg, takeOffset))
         return false;

@@ -84,7 +84,25 @@ public:
     // shared; takes the other's byte offset when `takeOffset`.
     bool shareBufferFrom(ZebRectBuffer& other, bool takeOffset);
     // Copies (and converts) the pixels of source ∩ rect ∩ this rectangle.
+    // ZebError 3 when that region reaches outside either side's data buffer
+    // (see checkFitsMemory); nothing is copied then.
     void copyFrom(const ZebRectBuffer& source, const ZebPixelRect& rect);
+
+    // Which side of a copy or walk a buffer is, for the text of
+    // checkFitsMemory's error.
+    enum class Side { Source, Destination };
+    // Nothing ties the rectangle to the memory: a rectangle larger than the
+    // organisation's tile, one grown by setRect, or caller memory adopted at
+    // the organisation's smaller size all leave elements outside the data
+    // buffer. Every copy, fill and walk calls this before it touches memory:
+    // ZebError 3 "Source buffer is too small" (or "Destination buffer is too
+    // small") when some element of `part` (in image coordinates, inside this
+    // rectangle) lies before the data buffer's first byte or past its last.
+    // Empty parts and buffers without a simple organisation pass; a buffer
+    // without a data buffer is measured against the organisation's byte size
+    // (what data() would allocate). Allocates nothing.
+    void checkFitsMemory(const ZebPixelRect& part, Side side) const;
+    void checkFitsMemory(Side side) const { checkFitsMemory(m_rect, side); }
 
     const ZebPixelRect& rect() const { return m_rect; }
     const ZebDataOrgPtr& dataOrg() const { return m_dataOrg; }

@@ -353,6 +353,8 @@ void ZebRectBuffer::copyFrom(const ZebRectBuffer& source, const ZebPixelRect& re
                        "only works with ZebSimpleDataOrg for both src and dst",
                        kCopierFile, 1171);
     }
+    source.checkFitsMemory(region, Side::Source);
+    checkFitsMemory(region, Side::Destination);
     try {
         const unsigned char* s =
             source.data() + int64_t{region.x - source.rect().x} * sourceOrg->pixelStep() +

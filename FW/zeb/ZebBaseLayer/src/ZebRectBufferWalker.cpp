@@ -18,6 +18,7 @@ const ZebSimpleDataOrg* zebRequireSimpleDataOrg(const ZebDataOrg* org, const cha
 ZebRectBufferWalker::ZebRectBufferWalker(const ZebRectBufferPtr& buffer_) : buffer(buffer_) {
     const ZebSimpleDataOrg* org =
         zebRequireSimpleDataOrg(buffer->dataOrg().get(), "ZebRectBufferWalker");
+    buffer->checkFitsMemory(ZebRectBuffer::Side::Source);
     const ZebPixelRect& rect = buffer->rect();
     x = rect.x;
     y = rect.y;

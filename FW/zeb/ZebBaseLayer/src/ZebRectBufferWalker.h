@@ -41,7 +41,7 @@ public:
     explicit ZebBandCursor(const ZebRectBufferPtr& buffer_)
         : buffer(buffer_), plainBuffer(buffer_.get()), organisation(buffer_->dataOrg()),
           simple(simpleOf(organisation)), pixelStep(simple->pixelStep()),
-          element(buffer_->data() + simple->bandOffset(0)),
+          element(checked(buffer_)->data() + simple->bandOffset(0)),
           differences(simple->bandOffsetDifferences()) {}
     ZebBandCursor(const ZebBandCursor&) = delete;
     ZebBandCursor& operator=(const ZebBandCursor&) = delete;
@@ -70,6 +70,11 @@ public:
 
 private:
     static const ZebSimpleDataOrg* simpleOf(const ZebDataOrgPtr& org);
+    // The buffer, once its rectangle is known to lie inside its memory.
+    static ZebRectBuffer* checked(const ZebRectBufferPtr& buffer) {
+        buffer->checkFitsMemory(ZebRectBuffer::Side::Source);
+        return buffer.get();
+    }
 };
 
 // Throws ZebError 2 when the organisation is not simple.

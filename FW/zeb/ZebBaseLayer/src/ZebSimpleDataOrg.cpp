@@ -44,6 +44,11 @@ ZebSimpleDataOrg::ZebSimpleDataOrg(int32_t tileWidth, int32_t tileHeight, ZebDat
             9, "This ZebSimpleDataOrg constructor is called with an unknown ZebLayout option",
             "ZebSimpleDataOrg.cpp", 90);
     }
+    // Every organisation reads band 0's element type.
+    if (bands < 1) {
+        throw ZebError(9, "This ZebSimpleDataOrg constructor is called with fewer than one band",
+                       "ZebSimpleDataOrg.cpp", __LINE__);
+    }
     const int64_t s = type.size();
     const int64_t n = bands;
     const int64_t w = tileWidth;

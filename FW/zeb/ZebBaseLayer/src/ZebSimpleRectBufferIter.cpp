@@ -41,6 +41,10 @@ void ZebSimpleRectBufferIter::setup(bool offsetsOnly) {
                        "non-uniform band offsets",
                        "ZebSimpleRectBufferIter.cpp", 46);
     }
+    // A driven iterator is the destination of its leader's copy.
+    buffer->checkFitsMemory(ZebPixelRect(x, y, width, height),
+                            linked ? ZebRectBuffer::Side::Destination
+                                   : ZebRectBuffer::Side::Source);
     const int32_t bands = organisation->numBands();
     xStep = organisation->pixelStep();
     yStep = organisation->lineStep();

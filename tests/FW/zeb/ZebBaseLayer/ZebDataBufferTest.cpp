@@ -92,7 +92,12 @@ TEST(ZebDataBuffer, ZeroSizeBlockIsCountedOnceAndFreed) {
 
 TEST(ZebDataBuffer, NegativeSizeIsABadAllocation) {
     ZebDataBufferPtr buffer(new ZebDataBuffer(-5));
-    EXPECT_THROW(buffer->allocate(), std::bad_alloc);
+    try {
+        buffer->allocate();
+        FAIL() << "no error";
+    } catch (const std::bad_alloc& e) {
+        EXPECT_STREQ(e.what(), "bad allocation");
+    }
     EXPECT_EQ(buffer->data(), nullptr);
 }
 

@@ -88,6 +88,19 @@ TEST(ZebSimpleDataOrg, UnknownLayoutRaisesCode9) {
     }
 }
 
+TEST(ZebSimpleDataOrg, FewerThanOneBandRaisesCode9) {
+    for (int32_t bands : {0, -3}) {
+        SCOPED_TRACE(bands);
+        try {
+            ZebSimpleDataOrg org(8, 8, ZebDataType::UCHAR, bands, ZebLayout::BAND_SEQUENTIAL);
+            FAIL() << "no error";
+        } catch (const VxcError& e) {
+            EXPECT_EQ(e.getCode(), 9);
+            EXPECT_NE(std::string(e.getText()).find("fewer than one band"), std::string::npos);
+        }
+    }
+}
+
 TEST(ZebSimpleDataOrg, SizesBeyond32BitsAreRefused) {
     // 65536 x 65536 x 3 bytes would wrap a 32-bit byte size.
     try {

@@ -1,13 +1,19 @@
 #include "ZebRectBuffer.h"
 
 #include "ZebBaseLayerSettings.h"
+#include "ZebCopyFill.h"
+#include "ZebRectBufferWalker.h"
 #include "ZebSimpleDataOrg.h"
+#include "ZebSimpleRectBufferIter.h"
 
 #include "VxcError.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -167,6 +173,105 @@ TEST(ZebRectBuffer, ComputeIsRefused) {
         EXPECT_EQ(e.getCode(), 3);
         EXPECT_EQ(e.getLine(), 462);
         EXPECT_STREQ(e.getFile(), "ZebRectBuffer.h");
+    }
+}
+
+// Nothing ties a rectangle to its memory; every copy, fill and walk measures
+// the rectangle against the data buffer before it touches a byte.
+TEST(ZebRectBuffer, RectangleOutsideItsMemoryIsRefusedByEveryCopyAndWalk) {
+    const auto PI = ZebLayout::PIXEL_INTERLEAVED;
+    const auto U8 = ZebDataType::UCHAR;
+    ZebDataOrgPtr tile10(new ZebSimpleDataOrg(10, 10, U8, 3, PI));
+    // 10 x 10 x 3 bytes of caller memory and a guard byte after them.
+    std::vector<unsigned char> caller(301, 0);
+    const unsigned char kGuard = 0xA5;
+    struct Case {
+        const char* name;
+        std::function<ZebRectBufferPtr()> make;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"exact fit", [&] { return ZebRectBufferPtr(new ZebRectBuffer(tile10, 0, 0, 10, 10)); },
+         true},
+        {"rectangle larger than the tile",
+         [&] { return ZebRectBufferPtr(new ZebRectBuffer(tile10, 0, 0, 100, 100)); }, false},
+        {"caller memory smaller than the rectangle",
+         [&] {
+             return ZebRectBufferPtr(
+                 new ZebRectBuffer(tile10, 0, 0, 100, 100, caller.data(), false));
+         },
+         false},
+        {"grown by setRect by one column",
+         [&] {
+             ZebRectBufferPtr b(new ZebRectBuffer(ZebPixelRect(0, 0, 10, 10), 3, PI, U8));
+             b->setRect(ZebPixelRect(0, 0, 11, 10));
+             return b;
+         },
+         false},
+        {"view of the last line grown by one line",
+         [&] {
+             ZebRectBufferPtr b(new ZebRectBuffer(ZebPixelRect(0, 0, 10, 10), 3, PI, U8));
+             ZebRectBufferPtr view = b->subBuffer(ZebPixelRect(0, 9, 10, 1));
+             view->setRect(ZebPixelRect(0, 9, 10, 2));
+             return view;
+         },
+         false},
+    };
+    using Side = const char*;
+    const Side kSource = "Source buffer is too small";
+    const Side kDestination = "Destination buffer is too small";
+    struct User {
+        const char* name;
+        std::function<void(const ZebRectBufferPtr&)> use;
+        Side side;
+    };
+    auto peer = [&](const ZebRectBufferPtr& b) {
+        return ZebRectBufferPtr(new ZebRectBuffer(b->rect(), 3, PI, U8));
+    };
+    const User users[] = {
+        {"copyFrom into it", [&](const ZebRectBufferPtr& b) { b->copyFrom(*peer(b), b->rect()); },
+         kDestination},
+        {"copyFrom out of it", [&](const ZebRectBufferPtr& b) { peer(b)->copyFrom(*b, b->rect()); },
+         kSource},
+        {"copyFill out of it",
+         [&](const ZebRectBufferPtr& b) {
+             ZebRectBufferPtr source = b;
+             ZebRectBufferPtr dest = peer(b);
+             copyFill<unsigned char>(source, dest);
+         },
+         kSource},
+        {"copyFill into it",
+         [&](const ZebRectBufferPtr& b) {
+             ZebRectBufferPtr source = peer(b);
+             ZebRectBufferPtr dest = b;
+             copyFill<unsigned char>(source, dest);
+         },
+         kDestination},
+        {"iterator",
+         [](const ZebRectBufferPtr& b) { ZebSimpleRectBufferIter it(b, false, 6, false, false); },
+         kSource},
+        {"walker", [](const ZebRectBufferPtr& b) { ZebRectBufferWalker walker(b); }, kSource},
+        {"band cursor", [](const ZebRectBufferPtr& b) { ZebBandCursor<unsigned char> cursor(b); },
+         kSource},
+    };
+    for (const Case& c : cases) {
+        for (const User& u : users) {
+            SCOPED_TRACE(std::string(c.name) + ", " + u.name);
+            caller[300] = kGuard;
+            ZebRectBufferPtr b = c.make();
+            if (c.fits) {
+                EXPECT_NO_THROW(u.use(b));
+                continue;
+            }
+            try {
+                u.use(b);
+                ADD_FAILURE() << "no error";
+            } catch (const VxcError& e) {
+                EXPECT_EQ(e.getCode(), 3);
+                EXPECT_NE(std::string(e.getText()).find(u.side), std::string::npos) << e.getText();
+            }
+            EXPECT_EQ(caller[300], kGuard);
+        }
     }
 }
 
