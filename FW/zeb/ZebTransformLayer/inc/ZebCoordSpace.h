@@ -68,9 +68,14 @@ protected:
     // Takes the other space's list (one more holder).
     void shareDimensionList(const ZebCoordSpace& other) { m_list = other.m_list; }
     void swapDimensions(size_t a, size_t b);
+    // Puts `dimension` in place of the dimension at `index` of a private list
+    // and hands back the one it replaces; never throws (the index must exist).
+    std::unique_ptr<ZebDimension>
+    exchangeDimension(size_t index, std::unique_ptr<ZebDimension> dimension) noexcept;
 
     // Runs `change`; when it throws, the space gets back the list it had
-    // before (kept by a second holder, so the change worked on a copy).
+    // before (kept by a second holder, so the change works on a copy: for a
+    // shared list only, which a change copies anyway).
     template <class Change> void changeAtomically(Change&& change);
 
 private:

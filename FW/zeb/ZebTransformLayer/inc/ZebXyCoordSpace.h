@@ -21,6 +21,8 @@
 #include "ZebXyDimension.h"
 
 #include <iosfwd>
+#include <memory>
+#include <vector>
 
 class ZebXyCoordSpace : public ZebCoordSpace {
 public:
@@ -159,17 +161,44 @@ private:
     ZebValue convertSpan(int axis, const ZebValue& value, int32_t unit, bool floorPixels) const;
     ZebValueRange convertRange(int axis, const ZebValueRange& range, int32_t unit,
                                bool pixelCentres) const;
-    template <class Change> void changeXy(Change&& change);
+    // Runs `change` so that a failure leaves the space as it was. A shared
+    // list is kept by a second holder while the change detaches onto a copy;
+    // a private list is changed in place and, on failure, restored in place
+    // from the values kept by InPlaceUndo, so it is never copied.
+    // `furtherDimensions` tells that the change also touches the dimensions
+    // after x and y.
+    template <class Change> void changeXy(Change&& change, bool furtherDimensions = false);
+    struct InPlaceUndo {
+        InPlaceUndo(const ZebXyCoordSpace& space, bool furtherDimensions);
+        void restore(ZebXyCoordSpace& space);
+
+        Resolution selected;
+        ZebXyDimension x;
+        ZebXyDimension y;
+        // Clones of the dimensions after x and y, when the change touches
+        // them.
+        std::vector<std::unique_ptr<ZebDimension>> others;
+    };
 
     Resolution selected;
 };
 
-template <class Change> void ZebXyCoordSpace::changeXy(Change&& change) {
-    const Resolution saved = selected;
+template <class Change> void ZebXyCoordSpace::changeXy(Change&& change, bool furtherDimensions) {
+    if (dimensionListHolders() > 1) {
+        const Resolution saved = selected;
+        try {
+            changeAtomically(change);
+        } catch (...) {
+            selected = saved;
+            throw;
+        }
+        return;
+    }
+    InPlaceUndo undo(*this, furtherDimensions);
     try {
-        changeAtomically(change);
+        change();
     } catch (...) {
-        selected = saved;
+        undo.restore(*this);
         throw;
     }
 }

@@ -76,6 +76,12 @@ void ZebCoordSpace::swapDimensions(size_t a, size_t b) {
     std::swap(m_list->dimensions[a], m_list->dimensions[b]);
 }
 
+std::unique_ptr<ZebDimension>
+ZebCoordSpace::exchangeDimension(size_t index, std::unique_ptr<ZebDimension> dimension) noexcept {
+    std::swap(m_list->dimensions[index], dimension);
+    return dimension;
+}
+
 void ZebCoordSpace::convertDimension(size_t index, int32_t unit) {
     mutableDimension(index).convert(unit);
 }

@@ -90,6 +90,21 @@ ZebXyDimension& ZebXyCoordSpace::mutableAxis(int index) {
     return static_cast<ZebXyDimension&>(mutableDimension(static_cast<size_t>(index)));
 }
 
+ZebXyCoordSpace::InPlaceUndo::InPlaceUndo(const ZebXyCoordSpace& space, bool furtherDimensions)
+    : selected(space.selected), x(space.axis(0)), y(space.axis(1)) {
+    for (size_t i = 2; furtherDimensions && i < space.numDimensions(); ++i)
+        others.push_back(space.dimension(i).clone());
+}
+
+void ZebXyCoordSpace::InPlaceUndo::restore(ZebXyCoordSpace& space) {
+    // The list is still private: the change made no other holder.
+    space.mutableAxis(0) = x;
+    space.mutableAxis(1) = y;
+    for (size_t i = 0; i < others.size(); ++i)
+        space.exchangeDimension(i + 2, std::move(others[i]));
+    space.selected = selected;
+}
+
 VxcSmartPtr<ZebCoordSpace> ZebXyCoordSpace::clone() const {
     return VxcSmartPtr<ZebCoordSpace>(new ZebXyCoordSpace(*this));
 }
@@ -115,11 +130,13 @@ void ZebXyCoordSpace::convertDimension(size_t index, int32_t unit) {
 }
 
 void ZebXyCoordSpace::convert(int32_t unit) {
-    changeXy([&] {
-        convertXy(unit);
-        for (size_t i = 2; i < numDimensions(); ++i)
-            convertDimension(i, unit);
-    });
+    changeXy(
+        [&] {
+            convertXy(unit);
+            for (size_t i = 2; i < numDimensions(); ++i)
+                convertDimension(i, unit);
+        },
+        true);
 }
 
 void ZebXyCoordSpace::convertXy(int32_t u) {
@@ -175,11 +192,13 @@ void ZebXyCoordSpace::scale(double factor) {
 }
 
 void ZebXyCoordSpace::scale(double factor, bool keepDensity) {
-    changeXy([&] {
-        scaleXY(factor, keepDensity);
-        for (size_t i = 2; i < numDimensions(); ++i)
-            mutableDimension(i).scale(factor);
-    });
+    changeXy(
+        [&] {
+            scaleXY(factor, keepDensity);
+            for (size_t i = 2; i < numDimensions(); ++i)
+                mutableDimension(i).scale(factor);
+        },
+        true);
 }
 
 void ZebXyCoordSpace::scaleX(double factor, bool keepDensity) {

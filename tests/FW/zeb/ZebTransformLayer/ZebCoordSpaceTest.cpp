@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -54,6 +56,90 @@ TEST(ZebCoordSpace, ClonesShareUntilOneChanges) {
     a->translateDimension(0, ZebValue(1, ZEB_UNIT_INCH));
     EXPECT_EQ(&a->dimension(0), before);
     EXPECT_DOUBLE_EQ(a->xDimension().extent().min().value(), 1);
+}
+
+// The text form and the widths of the further dimensions.
+std::string state(const ZebXyCoordSpace& space) {
+    std::ostringstream out;
+    out << space;
+    for (size_t i = 2; i < space.numDimensions(); ++i)
+        out << " " << space.dimension(i).extent().width().value();
+    return out.str();
+}
+
+// A private list is changed in place by every changing operation, also by
+// those that must be able to undo a failure; a failure is undone in place.
+TEST(ZebXyCoordSpace, PrivateListIsChangedAndRestoredInPlace) {
+    using Space = ZebXyCoordSpace;
+    using Resolution = ZebXyCoordSpace::Resolution;
+    enum Start { Inches, MillimetersAndTime, Pixels };
+    struct Change {
+        const char* name;
+        Start start;
+        std::function<void(Space&)> apply;
+        bool fails;
+    };
+    const Change changes[] = {
+        {"convertXy", Inches, [](Space& s) { s.convertXy(ZEB_UNIT_MILLIMETER); }, false},
+        {"convertDimension", Inches, [](Space& s) { s.convertDimension(1, ZEB_UNIT_CENTIMETER); },
+         false},
+        {"convert", Inches, [](Space& s) { s.convert(ZEB_UNIT_MILLIMETER); }, false},
+        {"scaleX", Inches, [](Space& s) { s.scaleX(2.0, false); }, false},
+        {"scaleY", Inches, [](Space& s) { s.scaleY(0.5, true); }, false},
+        {"scaleXY", Inches, [](Space& s) { s.scaleXY(2.0, false); }, false},
+        {"scaleWidth", Inches, [](Space& s) { s.scaleWidth(2.0, true); }, false},
+        {"scaleHeight", Inches, [](Space& s) { s.scaleHeight(2.0, false); }, false},
+        {"scaleWidthHeight", Inches, [](Space& s) { s.scaleWidthHeight(3.0, false); }, false},
+        {"scale", MillimetersAndTime, [](Space& s) { s.scale(2.0); }, false},
+        {"setAxisLength", Inches,
+         [](Space& s) { s.setAxisLength(0, ZebValue(3, ZEB_UNIT_INCH), false); }, false},
+        {"addResolution counts", Inches, [](Space& s) { s.addResolution(1200, 600); }, false},
+        {"addResolution entry", Inches,
+         [](Space& s) {
+             s.addResolution(Resolution(ZebResolution(100.0, ZEB_UNIT_INCH, 0),
+                                        ZebResolution(100.0, ZEB_UNIT_INCH, 0)));
+         },
+         false},
+        {"scaleResolution", Inches, [](Space& s) { s.scaleResolution(2.0); }, false},
+        {"pixel addResolution", Pixels, [](Space& s) { s.addResolution(64, 32); }, false},
+        {"pixel scaleResolution", Pixels, [](Space& s) { s.scaleResolution(2.0, 0.5); }, false},
+        // Failures after part of the change was made, undone in place.
+        {"failing convertXy", MillimetersAndTime, [](Space& s) { s.convertXy(ZEB_UNIT_PIXEL); },
+         true},
+        {"failing convert", MillimetersAndTime, [](Space& s) { s.convert(ZEB_UNIT_INCH); }, true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        VxcSmartPtr<Space> space;
+        if (change.start == Pixels) {
+            space = pixelSpace(640, 480);
+        } else {
+            space = new Space(ZebValue(2, ZEB_UNIT_INCH), ZebValue(1, ZEB_UNIT_INCH));
+            space->addResolution(600, 300);
+            space->selectResolution(600, 300);
+        }
+        if (change.start == MillimetersAndTime) {
+            space->convertXy(ZEB_UNIT_MILLIMETER); // no way back to pixels
+            space->appendDimension(
+                std::make_unique<ZebDimension>("t", ZebValue(1, ZEB_UNIT_SECOND)));
+        }
+        const ZebDimension* const before[] = {&space->dimension(0), &space->dimension(1)};
+        const std::string stateBefore = state(*space);
+        bool failed = false;
+        try {
+            change.apply(*space);
+        } catch (const ZebError&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, change.fails);
+        EXPECT_EQ(space->dimensionListHolders(), 1);
+        EXPECT_EQ(&space->dimension(0), before[0]);
+        EXPECT_EQ(&space->dimension(1), before[1]);
+        if (change.fails)
+            EXPECT_EQ(state(*space), stateBefore);
+        else
+            EXPECT_NE(state(*space), stateBefore);
+    }
 }
 
 TEST(ZebCoordSpace, ListEditsAndOwnership) {
