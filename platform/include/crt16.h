@@ -38,3 +38,14 @@ VXPLATFORM_API int lstrlenW(LPCWSTR s);
 VXPLATFORM_API LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int max);
 VXPLATFORM_API int lstrcmpW(LPCWSTR a, LPCWSTR b);
 VXPLATFORM_API int lstrcmpiW(LPCWSTR a, LPCWSTR b);
+
+// ---- path splitting (src/ui/splitpath.cpp) ----
+#define _MAX_DRIVE 3
+#define _MAX_DIR 256
+#define _MAX_FNAME 256
+#define _MAX_EXT 256
+// Splits a path into drive ("C:"), directory (up to and including the last
+// '\' or '/'), file name and extension (from the last '.' of the name on).
+// Any output may be null; each is cut to its _MAX_ size.
+VXPLATFORM_API void _wsplitpath(const WCHAR* path, WCHAR* drive, WCHAR* dir, WCHAR* fname,
+                                WCHAR* ext);

@@ -118,3 +118,39 @@ typedef struct _SYSTEM_INFO {
     WORD wProcessorRevision;
 } SYSTEM_INFO, *LPSYSTEM_INFO;
 VXPLATFORM_API void GetSystemInfo(LPSYSTEM_INFO info);
+
+// ---- global memory, private heaps and module file names (src/ui/) -------
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+// A fixed block's handle is its address; a movable block gives a handle that
+// GlobalLock turns into the address. Null with ERROR_NOT_ENOUGH_MEMORY.
+VXPLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+VXPLATFORM_API LPVOID GlobalLock(HGLOBAL mem);
+// FALSE once the lock count is back at 0 (last error NO_ERROR then).
+VXPLATFORM_API BOOL GlobalUnlock(HGLOBAL mem);
+// Null on success; the handle itself when it is not a live block.
+VXPLATFORM_API HGLOBAL GlobalFree(HGLOBAL mem);
+
+#define HEAP_ZERO_MEMORY 0x00000008
+// A heap frees every block still in it when it is destroyed.
+VXPLATFORM_API HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize);
+VXPLATFORM_API BOOL HeapDestroy(HANDLE heap);
+VXPLATFORM_API LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
+VXPLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID mem);
+
+// The file of a module: a handle that dlopen gave (or that a module's
+// DllMain received), null for the program itself. Cut to size - 1
+// characters and terminated; the length copied, 0 with the last error set
+// when the module is unknown.
+VXPLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
+
+// DllMain reasons.
+#ifndef DLL_PROCESS_ATTACH
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+#endif
