@@ -106,8 +106,8 @@ void ZebResampleOpBase::buildFloatTables(int32_t stride, bool bicubic) {
     const double denominator = 2.0 * outWidth;
     double* w = weights.as<double>();
     for (int32_t i = 0; i < outWidth; ++i) {
-        const int64_t numerator = (2 * int64_t{i} + 1) * inWidth -
-                                  (2 * int64_t{xIndex[i]} + 1) * int64_t{outWidth};
+        const int64_t numerator =
+            (2 * int64_t{i} + 1) * inWidth - (2 * int64_t{xIndex[i]} + 1) * int64_t{outWidth};
         const double t = static_cast<double>(numerator) / denominator;
         if (!bicubic) {
             w[i] = t;
@@ -181,8 +181,7 @@ ZebPixelRect ZebResampleOpBase::inputRect(int32_t inWidth, int32_t inHeight, int
                         static_cast<int32_t>(x1 - x0 + 1), static_cast<int32_t>(y1 - y0 + 1));
 }
 
-ZebRectBufferPtr ZebResampleOpBase::fetchInput(const ZebRectBufferPtr& out,
-                                               ZebDataType elementType,
+ZebRectBufferPtr ZebResampleOpBase::fetchInput(const ZebRectBufferPtr& out, ZebDataType elementType,
                                                int32_t scratchElementSize, ZebLayout layout) {
     const ZebPixelRect& r = out->rect();
     const int64_t inWidth = keyWidth();
@@ -207,11 +206,11 @@ ZebRectBufferPtr ZebResampleOpBase::fetchInput(const ZebRectBufferPtr& out,
                  static_cast<long long>(minimum));
         ZEB_THROW(10, text);
     }
-    ZebRectBufferPtr in(new ZebRectBuffer(
-        static_cast<int32_t>(minimum), static_cast<int32_t>(offset),
-        ZebPixelRect(static_cast<int32_t>(x0), static_cast<int32_t>(y0),
-                     static_cast<int32_t>(cols), static_cast<int32_t>(rows)),
-        bands, layout, elementType));
+    ZebRectBufferPtr in(
+        new ZebRectBuffer(static_cast<int32_t>(minimum), static_cast<int32_t>(offset),
+                          ZebPixelRect(static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                                       static_cast<int32_t>(cols), static_cast<int32_t>(rows)),
+                          bands, layout, elementType));
     // The memory exists before the fill, so the image copies its pixels in and
     // never hands over a tile's (or a caller's) memory that the scratch row
     // would then overwrite.

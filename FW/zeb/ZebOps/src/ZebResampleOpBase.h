@@ -115,16 +115,16 @@ protected:
     ZebRectBufferPtr clipToOutput(const ZebRectBufferPtr& out) const;
 
     // The fields, in the order of the op's record.
-    int32_t type;                // ZebResamplingType
-    Zeb2DImagePtr image;         // the input image
-    TableKey tableKey;           // width, height (and stride, below)
+    int32_t type;        // ZebResamplingType
+    Zeb2DImagePtr image; // the input image
+    TableKey tableKey;   // width, height (and stride, below)
     int32_t outWidth;
     int32_t outHeight;
-    int32_t elementSize;         // bytes per element of the input
-    int32_t widthRatio;          // inWidth div outWidth
-    std::unique_ptr<int32_t[]> xIndex;         // outWidth + 1, last 0
-    std::unique_ptr<int32_t[]> yIndex;         // outHeight + 1, last 0
-    std::unique_ptr<int32_t[]> xStep;          // outWidth + 1, ends 0
+    int32_t elementSize;                        // bytes per element of the input
+    int32_t widthRatio;                         // inWidth div outWidth
+    std::unique_ptr<int32_t[]> xIndex;          // outWidth + 1, last 0
+    std::unique_ptr<int32_t[]> yIndex;          // outHeight + 1, last 0
+    std::unique_ptr<int32_t[]> xStep;           // outWidth + 1, ends 0
     std::unique_ptr<unsigned char[]> xFraction; // outWidth: 1 where t != 0
     std::unique_ptr<unsigned char[]> yFraction; // outHeight
     ZebResampleWeights xWeights;

@@ -3,7 +3,7 @@
 #include <ostream>
 
 const char* const ZebResamplingType::names[ZebResamplingType::count] = {"NEAREST", "BILINEAR",
-                                                                         "BICUBIC"};
+                                                                        "BICUBIC"};
 
 const char* ZebResamplingType::name(int32_t value) {
     return value >= 0 && value < count ? names[value] : "??";

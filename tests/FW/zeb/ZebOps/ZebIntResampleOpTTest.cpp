@@ -1,0 +1,235 @@
+#include "ZebIntResampleOpT.h"
+
+#include "ResampleReference.h"
+#include "ResampleTestSupport.h"
+
+#include "ZebError.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace {
+
+// The data range each case passes to the op: the element type's own, or one
+// inside it, so that the clamp is met and data lie outside the range.
+template <class T> struct FixedRange {
+    const char* name;
+    T low, high;
+};
+
+template <class T> std::vector<FixedRange<T>> rangesOf();
+template <> std::vector<FixedRange<unsigned char>> rangesOf() {
+    return {{"0 to 255", 0, 255}, {"16 to 235", 16, 235}};
+}
+template <> std::vector<FixedRange<short int>> rangesOf() {
+    // The last one puts the data far outside the range: the sums wrap in 32
+    // bits, as the model defines, instead of overflowing.
+    return {{"-32768 to 32767", -32768, 32767}, {"0 to 4095", 0, 4095}, {"0 to 255", 0, 255}};
+}
+
+template <class T>
+RefImage<T> expectedFixed(const RefImage<T>& in, int32_t w, int32_t h, int32_t type,
+                          const FixedRange<T>& range) {
+    if (w == in.width && h == in.height)
+        return in;
+    switch (type) {
+    case ZebResamplingType::NEAREST:
+        return ResampleReference::nearest(in, w, h);
+    case ZebResamplingType::BILINEAR:
+        return ResampleReference::fixedBilinear(in, w, h, range.low, range.high);
+    default:
+        return ResampleReference::fixedBicubic(in, w, h, range.low, range.high);
+    }
+}
+
+template <class T> class ZebIntResampleOpTTyped : public SmallTiles {};
+using IntegerTypes = testing::Types<unsigned char, short int>;
+TYPED_TEST_SUITE(ZebIntResampleOpTTyped, IntegerTypes);
+
+TYPED_TEST(ZebIntResampleOpTTyped, MatchesTheReferenceWholeAndTileByTile) {
+    using T = TypeParam;
+    uint32_t seed = 100;
+    for (const FixedRange<T>& range : rangesOf<T>()) {
+        for (const SizeCase& c : kSizeCases) {
+            RefImage<T> in = randomImage<T>(c.inWidth, c.inHeight, c.bands, seed++);
+            for (int32_t type = 0; type < 3; ++type) {
+                const RefImage<T> expected =
+                    expectedFixed(in, c.outWidth, c.outHeight, type, range);
+                for (const Tiling& tiling : kTilings) {
+                    SCOPED_TRACE(caseName(c, type, tiling) + ", range " + range.name);
+                    Zeb2DImagePtr image = callerImage(in, c.layout, c.tileWidth, c.tileHeight);
+                    VxcSmartPtr<ZebIntResampleOpT<T>> op(new ZebIntResampleOpT<T>(
+                        image, c.outWidth, c.outHeight, static_cast<ZebResamplingType::Enum>(type),
+                        range.low, range.high));
+                    ZebOpInfo info;
+                    ASSERT_TRUE(op->getOutputInfo(info, 0)) << info.status().getText();
+                    expectOutput(*op, expected, tiling, c.layout);
+                }
+            }
+        }
+    }
+}
+
+TEST(ZebIntResampleOpT, WorkedExamples) {
+    struct Case {
+        const char* name;
+        std::vector<short int> input;
+        int32_t outWidth;
+        ZebResamplingType::Enum type;
+        short int low, high;
+        std::vector<short int> expected;
+    };
+    const Case cases[] = {
+        // weights 0.75 and 0.25 of 2^21: 63.75 -> 64, 191.25 -> 191
+        {"0 and 255 doubled", {0, 255}, 4, ZebResamplingType::BILINEAR, 0, 255, {0, 64, 191, 255}},
+        // halves round upward: -2.5 gives -2 (the floating-point ops give -3)
+        {"0 toward -5 at one half", {0, -5}, 1, ZebResamplingType::BILINEAR, -32768, 32767, {-2}},
+        {"2.5 rounds to 3", {2, 3}, 1, ZebResamplingType::BILINEAR, -32768, 32767, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefImage<short int> in(static_cast<int32_t>(c.input.size()), 1, 1);
+        in.pixels = c.input;
+        VxcSmartPtr<ZebIntResampleOpT<short int>> op(new ZebIntResampleOpT<short int>(
+            callerImage(in), c.outWidth, 1, c.type, c.low, c.high));
+        RefImage<short int> expected(c.outWidth, 1, 1);
+        expected.pixels = c.expected;
+        expectOutput(*op, expected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+    }
+    RefImage<unsigned char> row(2, 1, 1);
+    row.pixels = {0, 255};
+    VxcSmartPtr<ZebIntResampleOpT<unsigned char>> op(new ZebIntResampleOpT<unsigned char>(
+        callerImage(row), 4, 1, ZebResamplingType::BILINEAR, 0, 255));
+    RefImage<unsigned char> doubled(4, 1, 1);
+    doubled.pixels = {0, 64, 191, 255};
+    expectOutput(*op, doubled, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+}
+
+// A full-range step down a column overshoots in the vertical pass (kept in
+// 32 bits, not clamped) and is clamped only after the horizontal pass.
+TEST(ZebIntResampleOpT, BicubicOvershootIsClampedAfterBothPasses) {
+    RefImage<short int> step(1, 4, 1);
+    step.pixels = {-32768, -32768, 32767, 32767};
+    ASSERT_EQ(ResampleReference::fixedScale(-32768, 32767).shift, 14);
+    bool overshoots = false;
+    for (int32_t y = 0; y < 8; ++y) {
+        const auto p = ResampleReference::position(y, 4, 8);
+        const auto w = ResampleReference::cubicWeights(p.fraction);
+        double v = 0;
+        for (int m = 0; m < 4; ++m)
+            v += w.w[m] * step.at(0, p.whole - 1 + m, 0);
+        overshoots = overshoots || v < -32768 || v > 32767;
+    }
+    ASSERT_TRUE(overshoots);
+    const RefImage<short int> expected =
+        ResampleReference::fixedBicubic<short int>(step, 1, 8, -32768, 32767);
+    EXPECT_EQ(expected.pixels.front(), -32768);
+    EXPECT_EQ(expected.pixels.back(), 32767);
+    VxcSmartPtr<ZebIntResampleOpT<short int>> op(new ZebIntResampleOpT<short int>(
+        callerImage(step), 1, 8, ZebResamplingType::BICUBIC, -32768, 32767));
+    expectOutput(*op, expected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+}
+
+TEST(ZebIntResampleOpT, OutputInfoRefusesWhatItCannotProduce) {
+    RefImage<unsigned char> bytes(4, 3, 1);
+    RefImage<float> floats(4, 3, 1);
+    using Op8 = ZebIntResampleOpT<unsigned char>;
+    using Op16 = ZebIntResampleOpT<short int>;
+    struct Case {
+        const char* name;
+        VxcSmartPtr<ZebImageOp> op;
+        int32_t code; // 0: valid
+        const char* text;
+        int32_t line;
+    };
+    const Case cases[] = {
+        {"16-bit op on bytes",
+         new Op16(callerImage(bytes), 8, 6, ZebResamplingType::BILINEAR, 0, 1), 603,
+         "Input datatype does not match templated datatype", 1270},
+        {"bicubic with min above max",
+         new Op8(callerImage(bytes), 8, 6, ZebResamplingType::BICUBIC, 200, 100), 13,
+         "Min value can not be greater than Max value when using BICUBIC resampling", 1278},
+        {"bilinear accepts any range",
+         new Op8(callerImage(bytes), 8, 6, ZebResamplingType::BILINEAR, 200, 100), 0, "", 0},
+        {"zero output width", new Op8(callerImage(bytes), 0, 6, ZebResamplingType::BICUBIC, 0, 255),
+         13, "output width, height, or both cannot be < 1", 0},
+        {"zero output height",
+         new Op8(callerImage(bytes), 8, 0, ZebResamplingType::NEAREST, 0, 255), 13,
+         "output width, height, or both cannot be < 1", 0},
+        {"no input image", new Op8(Zeb2DImagePtr(), 8, 6, ZebResamplingType::BILINEAR, 0, 255), 3,
+         "The op does not refer to any Zeb2DImage", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZebOpInfo info;
+        EXPECT_EQ(c.op->getOutputInfo(info, 0), c.code == 0);
+        if (c.code == 0)
+            continue;
+        EXPECT_EQ(info.status().getCode(), c.code);
+        EXPECT_NE(std::string(info.status().getText()).find(c.text), std::string::npos)
+            << info.status().getText();
+        if (c.line) {
+            EXPECT_EQ(info.status().getLine(), c.line);
+            EXPECT_STREQ(info.status().getFile(), "ZebIntResampleOp.cpp");
+        }
+    }
+}
+
+// The float instance describes its output but is never valid, and refuses to
+// compute.
+TEST(ZebIntResampleOpT, TheFloatInstanceRefusesToRun) {
+    RefImage<float> in(4, 4, 1);
+    VxcSmartPtr<ZebIntResampleOpT<float>> op(new ZebIntResampleOpT<float>(
+        callerImage(in), 8, 8, ZebResamplingType::BILINEAR, 0.0f, 1.0f));
+    ZebOpInfo info;
+    EXPECT_FALSE(op->getOutputInfo(info, 0));
+    EXPECT_EQ(info.status().getCode(), 0);
+    ZebRectBufferPtr out(new ZebRectBuffer(ZebPixelRect(0, 0, 8, 8), 1,
+                                           ZebLayout::PIXEL_INTERLEAVED, ZebDataType::FLOAT));
+    try {
+        op->process(out, 0);
+        FAIL() << "no error";
+    } catch (const ZebError& e) {
+        EXPECT_EQ(e.getCode(), 603);
+        EXPECT_EQ(e.getLine(), 200);
+        EXPECT_STREQ(e.getFile(), "ZebIntResampleOp.cpp");
+        EXPECT_NE(std::string(e.getText())
+                      .find("ZebIntResampleOpT<> cannot be used on pixel data of a non-integer "
+                            "type.  Use ZebResampleOpT<> instead."),
+                  std::string::npos)
+            << e.getText();
+    }
+}
+
+// The fetched input owns its memory: the scratch row written during process
+// never lands in a tile or in the caller's buffer.
+TEST_F(SmallTiles, TheInputIsUnchangedAfterProcess) {
+    RefImage<unsigned char> in = randomImage<unsigned char>(12, 8, 1, 7);
+    const RefImage<unsigned char> original = in;
+    for (ZebLayout layout : {ZebLayout::LINE_INTERLEAVED, ZebLayout::PIXEL_INTERLEAVED}) {
+        for (auto type : {ZebResamplingType::BILINEAR, ZebResamplingType::BICUBIC}) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout.value() << ", type " << type);
+            // One input tile, so that its memory could have been handed over.
+            Zeb2DImagePtr image = callerImage(in, layout, 12, 8);
+            ZebTilePtr tile = image->getTile(0, 0);
+            VxcSmartPtr<ZebIntResampleOpT<unsigned char>> op(
+                new ZebIntResampleOpT<unsigned char>(image, 5, 3, type, 0, 255));
+            expectOutput(*op,
+                         type == ZebResamplingType::BILINEAR
+                             ? ResampleReference::fixedBilinear(original, 5, 3, 0, 255)
+                             : ResampleReference::fixedBicubic(original, 5, 3, 0, 255),
+                         kTilings[0], layout);
+            EXPECT_EQ(in.pixels, original.pixels);
+            ASSERT_TRUE(tile->testFlags(ZebRenderedItem::COMPUTED));
+            ZebRectBufferPtr check(new ZebRectBuffer(
+                ZebPixelRect(0, 0, 12, 8), 1, ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
+            check->copyFrom(*tile, check->rect());
+            EXPECT_EQ(std::memcmp(check->data(), original.pixels.data(), original.pixels.size()),
+                      0);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#include "ZebResampleOpBase.h"
+
+#include "ResampleOpProbe.h"
+#include "ResampleReference.h"
+#include "ResampleTestSupport.h"
+
+#include "ZebCubicWeight.h"
+#include "ZebIntResampleOpT.h"
+#include "ZebResampleOpT.h"
+
+#include "ZebError.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using FloatProbe = ResampleOpProbe<ZebResampleOpT<unsigned char>>;
+using FixedProbe = ResampleOpProbe<ZebIntResampleOpT<unsigned char>>;
+
+TEST(ZebResampleOpBase, InputRectangles) {
+    struct Case {
+        const char* name;
+        int32_t inWidth, inHeight, outWidth, outHeight, type;
+        ZebPixelRect out, expected;
+    };
+    const Case cases[] = {
+        {"bilinear 1x1 to 4x4", 1, 1, 4, 4, 1, {0, 0, 4, 4}, {-1, -1, 3, 3}},
+        {"bicubic 4 to 2 columns", 4, 1, 2, 1, 2, {0, 0, 2, 1}, {-1, -1, 6, 3}},
+        {"nearest 3 to 2 columns", 3, 1, 2, 1, 0, {0, 0, 2, 1}, {0, 0, 3, 1}},
+        {"nearest one output pixel", 10, 10, 4, 4, 0, {1, 2, 1, 1}, {3, 6, 1, 1}},
+        {"bilinear whole positions", 4, 4, 4, 4, 1, {1, 1, 2, 2}, {1, 1, 2, 2}},
+        {"bicubic whole positions", 4, 4, 4, 4, 2, {1, 1, 2, 2}, {0, 0, 4, 4}},
+        // x = 99998.5 for the last of 50000 columns: numerators beyond 32 bits
+        {"large row", 100000, 1, 50000, 1, 1, {49999, 0, 1, 1}, {99998, 0, 2, 1}},
+        {"empty output rectangle", 4, 4, 8, 8, 2, {3, 3, 0, 2}, {3, 3, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZebResampleOpBase::inputRect(c.inWidth, c.inHeight, c.outWidth, c.outHeight,
+                                               c.type, c.out),
+                  c.expected);
+    }
+}
+
+TEST(ZebResampleOpBase, InputRectangleRefusesUnknownTypesAndEmptyOutputs) {
+    for (int32_t type : {3, -1, 7}) {
+        SCOPED_TRACE(type);
+        try {
+            ZebResampleOpBase::inputRect(4, 4, 8, 8, type, ZebPixelRect(0, 0, 8, 8));
+            FAIL() << "no error";
+        } catch (const ZebError& e) {
+            EXPECT_EQ(e.getCode(), 9);
+            EXPECT_EQ(e.getLine(), 173);
+            EXPECT_STREQ(e.getFile(), "ZebResampleOp.cpp");
+            EXPECT_NE(std::string(e.getText()).find("Resampling type ?? is not supported"),
+                      std::string::npos)
+                << e.getText();
+        }
+    }
+    try {
+        ZebResampleOpBase::inputRect(4, 4, 0, 8, 1, ZebPixelRect(0, 0, 1, 1));
+        FAIL() << "no error";
+    } catch (const ZebError& e) {
+        EXPECT_EQ(e.getCode(), 13);
+    }
+}
+
+TEST(ZebResampleOpBase, IndexAndStepTables) {
+    struct Case {
+        const char* name;
+        int32_t inWidth, outWidth, bands;
+        ZebResamplingType::Enum type;
+        bool lazy; // a floating-point op after its first process
+        std::vector<int32_t> index, step;
+    };
+    const Case cases[] = {
+        // stride 3: the pixel step of 3-band pixel-interleaved bytes
+        {"nearest 3 to 2", 3, 2, 3, ZebResamplingType::NEAREST, false, {0, 2, 0}, {0, 6, 0}},
+        {"nearest 2 to 3", 2, 3, 1, ZebResamplingType::NEAREST, false, {0, 1, 1, 0}, {0, 1, 0, 0}},
+        {"bilinear 1 to 4",
+         1,
+         4,
+         1,
+         ZebResamplingType::BILINEAR,
+         true,
+         {-1, -1, 0, 0, 0},
+         {0, 0, 1, 0, 0}},
+        {"bicubic 4 to 2, first tap",
+         4,
+         2,
+         1,
+         ZebResamplingType::BICUBIC,
+         false,
+         {-1, 1, 0},
+         {0, 8, 0}},
+        // stride 1 (a row of doubles), less the three taps already walked
+        {"bicubic 4 to 2, floor", 4, 2, 1, ZebResamplingType::BICUBIC, true, {0, 2, 0}, {0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefImage<unsigned char> pixels(c.inWidth, 1, c.bands);
+        std::vector<int32_t> index, step;
+        if (c.lazy) {
+            VxcSmartPtr<FloatProbe> op(
+                new FloatProbe(callerImage(pixels), c.outWidth, 1, c.type, 0, 255));
+            EXPECT_FALSE(op->firstTapIndex);
+            EXPECT_FALSE(op->xIndex);
+            ZebRectBufferPtr out(new ZebRectBuffer(ZebPixelRect(0, 0, c.outWidth, 1), c.bands,
+                                                   ZebLayout::PIXEL_INTERLEAVED,
+                                                   ZebDataType::UCHAR));
+            op->process(out, 0);
+            index = op->columns();
+            step = op->steps();
+        } else {
+            VxcSmartPtr<FixedProbe> op(
+                new FixedProbe(callerImage(pixels), c.outWidth, 1, c.type, 0, 255));
+            index = op->columns();
+            step = op->steps();
+        }
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(step, c.step);
+    }
+}
+
+// Enlarging 1x1 to 4x4: fractions 0.625, 0.875, 0.125, 0.375 in both
+// directions; the key is published after the lazy build, once.
+TEST(ZebResampleOpBase, LazyTablesAreBuiltOnceWithTheirKey) {
+    RefImage<unsigned char> pixels(1, 1, 1);
+    pixels.pixels = {42};
+    VxcSmartPtr<FloatProbe> op(
+        new FloatProbe(callerImage(pixels), 4, 4, ZebResamplingType::BILINEAR, 0, 255));
+    EXPECT_EQ(op->tableKey.width.load(), 0);
+    EXPECT_EQ(op->tableKey.stride.load(), 0);
+    ZebRectBufferPtr out(new ZebRectBuffer(ZebPixelRect(0, 0, 4, 4), 1,
+                                           ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
+    op->process(out, 0);
+    EXPECT_TRUE(op->tableKey.matches(1, 1, 1));
+    EXPECT_EQ(op->columnWeights<double>(1), (std::vector<double>{0.625, 0.875, 0.125, 0.375}));
+    EXPECT_EQ(op->rows(), (std::vector<int32_t>{-1, -1, 0, 0, 0}));
+    const int32_t* tables = op->xIndex.get();
+    op->process(out, 0);
+    EXPECT_EQ(op->xIndex.get(), tables);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(out->data()[i], 42);
+}
+
+TEST(ZebResampleOpBase, FixedPointRange) {
+    struct Case {
+        int32_t low, high, shift;
+    };
+    const Case cases[] = {{0, 255, 21},
+                          {0, 4095, 17},
+                          {-32768, 32767, 14},
+                          {0, 65535, 13},
+                          {0, 0, 21},
+                          {-3, 7, 21},
+                          {std::numeric_limits<int32_t>::min(), 0, 0}};
+    RefImage<unsigned char> pixels(2, 2, 1);
+    VxcSmartPtr<FixedProbe> op(
+        new FixedProbe(callerImage(pixels), 4, 4, ZebResamplingType::NEAREST, 0, 255));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " to " << c.high);
+        op->setFixedPointRange(c.low, c.high);
+        EXPECT_EQ(op->fixedShift, c.shift);
+        EXPECT_EQ(op->fixedOne, 1 << c.shift);
+        EXPECT_EQ(ResampleReference::fixedScale(c.low, c.high).shift, c.shift);
+    }
+}
+
+TEST(ZebResampleOpBase, CubicWeights) {
+    struct Case {
+        double t, w0, w1, w2, w3;
+    };
+    const Case cases[] = {{0.0, 0.0, 1.0, 0.0, 0.0},
+                          {0.25, -0.0703125, 0.8671875, 0.2265625, -0.0234375},
+                          {0.5, -0.0625, 0.5625, 0.5625, -0.0625}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(ZebCubicWeight0(c.t), c.w0);
+        EXPECT_EQ(ZebCubicWeight1(c.t), c.w1);
+        EXPECT_EQ(ZebCubicWeight2(c.t), c.w2);
+        EXPECT_EQ(ZebCubicWeight3(c.t), c.w3);
+    }
+}
+
+// The fetch covers the first to the last tap, puts the pixels behind a
+// scratch row, keeps a cleared spare row behind them, and owns its memory.
+TEST_F(SmallTiles, FetchedInputLayout) {
+    RefImage<unsigned char> pixels = randomImage<unsigned char>(13, 17, 3, 3);
+    Zeb2DImagePtr image = callerImage(pixels, ZebLayout::LINE_INTERLEAVED, 13, 17);
+    for (auto type : {ZebResamplingType::BILINEAR, ZebResamplingType::BICUBIC}) {
+        SCOPED_TRACE(type);
+        VxcSmartPtr<FixedProbe> op(new FixedProbe(image, 64, 9, type, 0, 255));
+        ZebRectBufferPtr out(new ZebRectBuffer(ZebPixelRect(5, 2, 7, 3), 3,
+                                               ZebLayout::LINE_INTERLEAVED, ZebDataType::UCHAR));
+        ZebRectBufferPtr in =
+            op->fetchInput(out, ZebDataType::UCHAR, 4, ZebLayout::LINE_INTERLEAVED);
+        // Columns x_5 = 0.617..., x_11 = 1.835...; rows y_2 = 4.222..., y_4 = 8.0
+        const ZebPixelRect expected = type == ZebResamplingType::BILINEAR
+                                          ? ZebPixelRect(0, 4, 3, 5)
+                                          : ZebPixelRect(-1, 3, 5, 7);
+        EXPECT_EQ(in->rect(), expected);
+        const int32_t cols = expected.width;
+        const int32_t rows = expected.height;
+        EXPECT_EQ(in->byteOffset(), cols * 4 + 16);
+        EXPECT_GE(in->dataBuffer()->size(), (rows + 1) * cols * 3 + cols * 4 + 32);
+        EXPECT_EQ(in->dataBuffer()->referenceCountValue(), 1);
+        const unsigned char* spare = in->data() + in->dataOrg()->byteSize();
+        const unsigned char* end = in->bufferStart() + in->dataBuffer()->size();
+        EXPECT_TRUE(std::all_of(spare, end, [](unsigned char v) { return v == 0; }));
+        // The pixels inside the image are the image's.
+        const auto& org = static_cast<const ZebSimpleDataOrg&>(*in->dataOrg());
+        for (int32_t y = std::max(0, expected.y); y < expected.y + rows; ++y)
+            for (int32_t x = std::max(0, expected.x); x < expected.x + cols; ++x)
+                for (int32_t b = 0; b < 3; ++b)
+                    ASSERT_EQ(in->data()[org.byteOffset(x - expected.x, y - expected.y, b)],
+                              pixels(x, y, b));
+    }
+}
+
+// Every region pixel outside the image takes the image pixel at its
+// coordinates clamped into the image, corners included.
+TEST_F(SmallTiles, EdgeReplicationClampsIntoTheImage) {
+    RefImage<short int> pixels = randomImage<short int>(4, 3, 2, 11);
+    const ZebPixelRect regions[] = {{-2, -2, 8, 7}, {-1, 1, 3, 4}, {2, -2, 4, 3}, {1, 1, 2, 1}};
+    for (const ZebPixelRect& r : regions) {
+        SCOPED_TRACE(testing::Message() << r);
+        VxcSmartPtr<ResampleOpProbe<ZebResampleOpT<short int>>> op(
+            new ResampleOpProbe<ZebResampleOpT<short int>>(
+                callerImage(pixels, ZebLayout::PIXEL_INTERLEAVED, 3, 2), 8, 6,
+                ZebResamplingType::BICUBIC, 0, 1));
+        ZebRectBufferPtr region(
+            new ZebRectBuffer(r, 2, ZebLayout::BAND_SEQUENTIAL, ZebDataType::SHORT));
+        op->image->fillRWBuffer(region, true);
+        op->replicateEdges<short int>(region);
+        const auto& org = static_cast<const ZebSimpleDataOrg&>(*region->dataOrg());
+        for (int32_t y = 0; y < r.height; ++y)
+            for (int32_t x = 0; x < r.width; ++x)
+                for (int32_t b = 0; b < 2; ++b) {
+                    short int v;
+                    std::memcpy(&v, region->data() + org.byteOffset(x, y, b), sizeof v);
+                    ASSERT_EQ(v, pixels.at(r.x + x, r.y + y, b)) << x << "," << y << "," << b;
+                }
+    }
+}
+
+// A row of 100000 pixels halved: the index numerators pass 2^32, and every
+// family still matches the model.
+TEST(ZebResampleOpBase, LargeRowsIndexIn64Bits) {
+    RefImage<unsigned char> row = randomImage<unsigned char>(100000, 1, 1, 21);
+    for (int32_t type = 0; type < 3; ++type) {
+        SCOPED_TRACE(type);
+        const auto t = static_cast<ZebResamplingType::Enum>(type);
+        VxcSmartPtr<ZebResampleOpT<unsigned char>> floating(
+            new ZebResampleOpT<unsigned char>(callerImage(row), 50000, 1, t, 0, 255));
+        VxcSmartPtr<ZebIntResampleOpT<unsigned char>> fixed(
+            new ZebIntResampleOpT<unsigned char>(callerImage(row), 50000, 1, t, 0, 255));
+        const RefImage<unsigned char> floatExpected =
+            type == 0   ? ResampleReference::nearest(row, 50000, 1)
+            : type == 1 ? ResampleReference::floatBilinear(row, 50000, 1)
+                        : ResampleReference::floatBicubic<unsigned char>(row, 50000, 1, 0, 255);
+        const RefImage<unsigned char> fixedExpected =
+            type == 0   ? ResampleReference::nearest(row, 50000, 1)
+            : type == 1 ? ResampleReference::fixedBilinear(row, 50000, 1, 0, 255)
+                        : ResampleReference::fixedBicubic(row, 50000, 1, 0, 255);
+        expectOutput(*floating, floatExpected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+        expectOutput(*fixed, fixedExpected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+    }
+}
+
+} // namespace
