@@ -9,6 +9,8 @@
 #include <winddi.h>
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -504,6 +507,20 @@ bool ValidatePrintOptions(const PrintOptions& options, std::string& error) {
         return error = "no image to print", false;
     if (options.output.empty())
         return error = "no spool file (-o FILE)", false;
+    if (options.placed) {
+        for (LONG v :
+             {options.place.left, options.place.top, options.place.right, options.place.bottom})
+            if (v < -kMaxPlaceCoordinate || v > kMaxPlaceCoordinate)
+                return error = "--place takes L,T,R,B within -" +
+                               std::to_string(kMaxPlaceCoordinate) + ".." +
+                               std::to_string(kMaxPlaceCoordinate),
+                       false;
+    }
+    for (const auto& image : options.images) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(options.output, image, ec))
+            return error = "-o names the image " + image + ": it would be overwritten", false;
+    }
     if (options.printer.empty() || wide(options.printer).size() > 31)
         return error = "--printer takes a name of 1 to 31 characters", false;
     for (const auto& [field, value] : options.settings)
@@ -548,10 +565,35 @@ bool InstallPrinterFiles(const std::string& printer, std::string& error) {
 
 namespace {
 
+// The partial spool file's path for the signal handler, which may only
+// call async-signal-safe functions: a fixed buffer, empty when there is none.
+char g_partialPath[PATH_MAX + 1];
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previousActions[std::size(kEndingSignals)];
+
+// A job ended by the user (Ctrl-C, kill) leaves no partial spool behind;
+// the signal then ends the process as it would have.
+extern "C" void removePartialSpoolAndEnd(int signal) {
+    if (g_partialPath[0])
+        unlink(g_partialPath);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(signal, &plain, nullptr);
+    raise(signal);
+}
+
 // Whatever way the job ends, the spool is detached and the partial file
 // closed and removed (after a successful rename there is none to remove).
+// While it lives, the ending signals remove the file too.
 struct PartialSpool {
-    PartialSpool(Spool& s, const std::string& p) : spool(s), path(p) {}
+    PartialSpool(Spool& s, const std::string& p) : spool(s), path(p) {
+        std::snprintf(g_partialPath, sizeof g_partialPath, "%s", path.c_str());
+        struct sigaction action {};
+        action.sa_handler = removePartialSpoolAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            sigaction(kEndingSignals[i], &action, &g_previousActions[i]);
+    }
     PartialSpool(const PartialSpool&) = delete;
     PartialSpool& operator=(const PartialSpool&) = delete;
     ~PartialSpool() {
@@ -560,6 +602,9 @@ struct PartialSpool {
             std::fclose(spool.file);
         spool.file = nullptr;
         std::remove(path.c_str());
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            sigaction(kEndingSignals[i], &g_previousActions[i], nullptr);
+        g_partialPath[0] = 0;
     }
     Spool& spool;
     const std::string& path;
@@ -585,14 +630,16 @@ bool printJob(const PrintOptions& options, PrintResult& result, std::string& err
 
     // The spool goes to a temporary file beside the output, renamed at the end.
     std::string partial = options.output + ".part-" + std::to_string(getpid());
+    if (partial.size() > PATH_MAX)
+        return error = options.output + ": path too long", false;
     std::vector<char> buffer(1 << 20);
     Spool spool;
     spool.features = &options.features;
+    PartialSpool partialGuard{spool, partial}; // before the file exists
     spool.file = std::fopen(partial.c_str(), "wb");
     if (!spool.file)
         return error = options.output + ": " + std::strerror(errno), false;
     setvbuf(spool.file, buffer.data(), _IOFBF, buffer.size());
-    PartialSpool partialGuard{spool, partial};
     g_spool = &spool;
     auto discard = [&](const std::string& why) {
         g_spool = nullptr;

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+// The largest --place coordinate, as GDI's 28-bit device coordinates: a
+// band's shift of the rectangle then stays well inside 32 bits.
+constexpr LONG kMaxPlaceCoordinate = (LONG(1) << 27) - 1;
+
 struct PrintOptions {
     std::vector<std::string> images;
     std::string output;
@@ -45,7 +49,8 @@ struct PrintResult {
     uint64_t bytes = 0;
 };
 
-// Checks the options that need no files (features, numbers, --set fields).
+// Checks the options (features, numbers, --place, --set fields) and that
+// the spool file is none of the images.
 bool ValidatePrintOptions(const PrintOptions& options, std::string& error);
 
 // Creates the driver directory with its three INI files under the state

@@ -120,10 +120,12 @@ int main(int argc, char** argv) {
             const char* text = value("--place");
             long l, t, r, b;
             char tail;
-            if (std::sscanf(text, "%ld,%ld,%ld,%ld%c", &l, &t, &r, &b, &tail) != 4 ||
-                l < INT32_MIN || r > INT32_MAX || t < INT32_MIN || b > INT32_MAX || l > INT32_MAX ||
-                t > INT32_MAX || r < INT32_MIN || b < INT32_MIN)
+            if (std::sscanf(text, "%ld,%ld,%ld,%ld%c", &l, &t, &r, &b, &tail) != 4)
                 bad("--place takes L,T,R,B");
+            for (long v : {l, t, r, b})
+                if (v < -kMaxPlaceCoordinate || v > kMaxPlaceCoordinate)
+                    bad("--place takes L,T,R,B within -" + std::to_string(kMaxPlaceCoordinate) +
+                        ".." + std::to_string(kMaxPlaceCoordinate));
             options.placed = true;
             options.place = {static_cast<LONG>(l), static_cast<LONG>(t), static_cast<LONG>(r),
                              static_cast<LONG>(b)};

@@ -3,10 +3,10 @@
 #include "HostImage.h"
 #include "TesseraReader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,54 @@ void usage(FILE* out) {
 std::string trimmed(const std::string& text) {
     size_t end = text.find_last_not_of(' ');
     return end == std::string::npos ? std::string("-") : text.substr(0, end + 1);
+}
+
+// The listing keeps one line per record: a control character in a text
+// (a line break in a document name, say) is shown escaped.
+std::string listed(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7F) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char escaped[8];
+        switch (c) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+// The whole file, or false with the reason (a folder, an unreadable file).
+bool readSpoolFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return error = "is a folder, not a spool file", false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return error = std::string("cannot open: ") + std::strerror(errno), false;
+    uint8_t chunk[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    bool failed = std::ferror(file) != 0;
+    int cause = errno;
+    std::fclose(file);
+    if (failed)
+        return error = std::string("cannot read: ") + std::strerror(cause), false;
+    return true;
 }
 
 bool writePage(const TesseraPage& page, const std::string& path, std::string& error) {
@@ -68,24 +116,22 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "vxtessera: %s: cannot open\n", file.c_str());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readSpoolFile(file, bytes, error)) {
+        std::fprintf(stderr, "vxtessera: %s: %s\n", file.c_str(), error.c_str());
         return 1;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
     TesseraStream stream;
-    std::string error;
     if (!ReadTesseraStream(bytes, !pagesDir.empty(), stream, error)) {
-        std::fprintf(stderr, "vxtessera: %s: %s\n", file.c_str(), error.c_str());
+        std::fprintf(stderr, "vxtessera: %s: %s\n", file.c_str(), listed(error).c_str());
         return 1;
     }
     std::printf("%8d Mnd TESSERA  V001.001 32 \"545072696E74657242696E496E74656C\"\n", 0);
     for (const auto& r : stream.records)
         std::printf("%8llu %s %-8s %-8s %lld %s\n", static_cast<unsigned long long>(r.offset),
                     r.commandClass.c_str(), trimmed(r.name).c_str(), trimmed(r.subName).c_str(),
-                    static_cast<long long>(r.length), DescribeTesseraPayload(r).c_str());
+                    static_cast<long long>(r.length), listed(DescribeTesseraPayload(r)).c_str());
     if (!pagesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(pagesDir, ec);

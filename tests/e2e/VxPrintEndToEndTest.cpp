@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
@@ -300,12 +304,69 @@ TEST_F(EndToEndTest, BadInputFailsWithoutASpoolFile) {
         {"no output", {good}, 2, "no spool file"},
         {"unknown option", {"--fast", good, "-o", out}, 2, "unknown option --fast"},
         {"missing folder", {good, "-o", (dir / "no/such/j.tsr").string()}, 1, "j.tsr: "},
+        {"output is an input", {good, "-o", good}, 2, "-o names the image"},
+        {"placement beyond 28 bits",
+         {"--band-rows", "10", "--place", "-2147483648,0,10,2147483647", good, "-o", out},
+         2,
+         "--place takes L,T,R,B within -134217727..134217727"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(vxprint(c.args), c.code);
         EXPECT_NE(readText(dir / "err.txt").find(c.message), std::string::npos)
             << readText(dir / "err.txt");
+        EXPECT_TRUE(noSpoolLeft());
+    }
+    HostImage image;
+    std::string error;
+    EXPECT_TRUE(LoadHostImage(good, image, error)) << error;
+}
+
+TEST_F(EndToEndTest, ExtremePlacementGivesTheSamePageWholeAndBanded) {
+    std::string image = grey("a.png", 30, 20, 1);
+    for (const char* place : {"-134217727,-134217727,134217727,134217727",
+                              "134217727,-134217727,-134217727,134217727", "-50,117,140,-3"}) {
+        SCOPED_TRACE(place);
+        std::vector<TesseraStream> runs;
+        for (const char* bands : {"0", "7", "100"}) {
+            SCOPED_TRACE(bands);
+            std::vector<std::string> args = {"--paper", "8x10in", "--dpi", "12", "--place", place};
+            if (std::string(bands) != "0")
+                args.insert(args.end(), {"--band-rows", bands});
+            args.insert(args.end(), {image, "-o", (dir / "job.tsr").string()});
+            ASSERT_EQ(vxprint(args), 0) << readText(dir / "err.txt");
+            runs.push_back(read(dir / "job.tsr"));
+            ASSERT_EQ(runs.back().pages.size(), 1u);
+        }
+        for (size_t r = 1; r < runs.size(); ++r)
+            EXPECT_EQ(runs[r].pages[0].pixels, runs[0].pages[0].pixels) << r;
+    }
+}
+
+TEST_F(EndToEndTest, JobEndedBySignalLeavesNoSpoolFile) {
+    std::string image = grey("g.png", 64, 64, 0);
+    std::string homeArg = home.string(), out = (dir / "j.tsr").string();
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        // A page of 14x17in at 600 dpi takes long enough to be interrupted.
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(VXPRINT_PATH, VXPRINT_PATH, "--home", homeArg.c_str(), "--dpi", "600", "--paper",
+                  "14x17in", image.c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool started = false;
+        for (int wait = 0; wait < 20000 && !started; ++wait) {
+            started = !noSpoolLeft();
+            if (!started)
+                usleep(1000);
+        }
+        EXPECT_TRUE(started);
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_TRUE(noSpoolLeft());
     }
 }
@@ -337,4 +398,20 @@ TEST_F(EndToEndTest, TruncatedSpoolIsRefusedWithItsOffset) {
     EXPECT_EQ(vxtessera({(dir / "cut.tsr").string()}), 1);
     EXPECT_NE(readText(dir / "err.txt").find("offset "), std::string::npos);
     EXPECT_EQ(vxtessera({(dir / "missing.tsr").string()}), 1);
+    EXPECT_EQ(vxtessera({dir.string()}), 1);
+    EXPECT_NE(readText(dir / "err.txt").find(dir.string() + ": is a folder"), std::string::npos)
+        << readText(dir / "err.txt");
+}
+
+TEST_F(EndToEndTest, ListingShowsControlCharactersEscaped) {
+    fs::path spool = dir / "j.tsr";
+    ASSERT_EQ(vxprint({"--dpi", "10", "--document", "two\nlines\x1b", grey("g.png", 4, 4, 0), "-o",
+                       spool.string()}),
+              0);
+    ASSERT_EQ(vxtessera({spool.string()}), 0) << readText(dir / "err.txt");
+    std::string listing = readText(dir / "list.txt");
+    EXPECT_NE(listing.find("\"two\\nlines\\x1B\""), std::string::npos) << listing;
+    // One line per record, and the signature record's line.
+    size_t lines = static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n'));
+    EXPECT_EQ(lines, read(spool).records.size() + 1);
 }
