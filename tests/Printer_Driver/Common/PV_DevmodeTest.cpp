@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -113,4 +115,54 @@ TEST(DevmodeConvertTest, FullSizeInputBringsItsOwnSpareValue) {
     EXPECT_EQ(out.Spare_Value, 55);
     EXPECT_EQ(out.Magnification_Type, 2);
     EXPECT_EQ(out.dmExtraHeader.dwVersion, 1u);
+}
+
+// The bytes copied are bound by the input's size, the output's size and the
+// record's own 1048: nothing past either record is read or written.
+TEST(DevmodeConvertTest, CopiedBytesAreBoundByBothSizesAndTheRecord) {
+    struct Case {
+        DWORD inSize, outSize;
+        size_t copied;
+    };
+    const Case cases[] = {{1048, 1048, 1048}, {500, 1048, 500},   {1048, 500, 500},
+                          {4000, 1048, 1048}, {4000, 4000, 1048}, {0, 1048, 0}};
+    constexpr size_t kGuarded = sizeof(DicomDevmode) + 64;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inSize) + " into " + std::to_string(c.outSize));
+        alignas(DicomDevmode) BYTE in[kGuarded], out[kGuarded];
+        for (size_t i = 0; i < kGuarded; ++i) {
+            in[i] = static_cast<BYTE>(i * 7 + 1);
+            out[i] = static_cast<BYTE>(0xA5 ^ i);
+        }
+        auto* input = reinterpret_cast<DicomDevmode*>(in);
+        auto* output = reinterpret_cast<DicomDevmode*>(out);
+        input->dmExtraHeader = {c.inSize, kDicomSignature, 7};
+        output->dmExtraHeader = {c.outSize, kDicomSignature, 7};
+
+        BYTE expected[kGuarded];
+        std::memcpy(expected, out, kGuarded);
+        reinterpret_cast<DicomDevmode*>(expected)->Spare_Value = 0;
+        std::memcpy(expected, in, c.copied);
+        reinterpret_cast<DicomDevmode*>(expected)->dmExtraHeader.dwSize = 1048;
+        reinterpret_cast<DicomDevmode*>(expected)->dmExtraHeader.dwVersion = 1;
+
+        EXPECT_TRUE(DevmodeConvert(input, output));
+        EXPECT_EQ(std::memcmp(out, expected, kGuarded), 0);
+    }
+}
+
+// Spare_Value is a signed field: only values above 100 are cleared.
+TEST(DevmodeConvertTest, ValidateClearsOnlySpareValuesAboveOneHundred) {
+    const std::pair<INT, INT> cases[] = {{INT_MIN, INT_MIN}, {-1, -1}, {0, 0},
+                                         {100, 100},         {101, 0}, {INT_MAX, 0}};
+    for (const auto& [stored, kept] : cases) {
+        SCOPED_TRACE(stored);
+        DicomDevmode devmode{};
+        devmode.Spare_Value = stored;
+        EXPECT_TRUE(DevmodeValidate(&devmode));
+        EXPECT_EQ(devmode.Spare_Value, kept);
+        EXPECT_EQ(devmode.dmExtraHeader.dwSize, 1048u);
+        EXPECT_EQ(devmode.dmExtraHeader.dwSignature, kDicomSignature);
+        EXPECT_EQ(devmode.dmExtraHeader.dwVersion, 1u);
+    }
 }

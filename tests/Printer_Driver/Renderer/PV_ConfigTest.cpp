@@ -41,9 +41,8 @@ TEST_F(ConfigTest, JobNumberRunsOneToNineThousandNineHundredNinetyNine) {
                       std::string("[Renderer]\r\nInternal_Job_Number=") + c.stored + "\r\n");
         NextInternalJobNumber(&surface);
         EXPECT_EQ(pdev.internalJobNumber, c.expected);
-        EXPECT_NE(
-            home.readIni("VXdicom.ini").find("Internal_Job_Number=" + std::to_string(c.expected)),
-            std::string::npos);
+        EXPECT_EQ(home.readIni("VXdicom.ini"),
+                  "[Renderer]\r\nInternal_Job_Number=" + std::to_string(c.expected) + "\r\n");
     }
 }
 
