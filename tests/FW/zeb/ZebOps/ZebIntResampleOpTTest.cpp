@@ -12,6 +12,9 @@
 
 namespace {
 
+// Input tiles and output rectangles smaller than the layer allows by default.
+class ZebIntResampleOpTTest : public SmallTiles {};
+
 // The data range each case passes to the op: the element type's own, or one
 // inside it, so that the clamp is met and data lie outside the range.
 template <class T> struct FixedRange {
@@ -205,7 +208,7 @@ TEST(ZebIntResampleOpT, TheFloatInstanceRefusesToRun) {
 
 // The fetched input owns its memory: the scratch row written during process
 // never lands in a tile or in the caller's buffer.
-TEST_F(SmallTiles, TheInputIsUnchangedAfterProcess) {
+TEST_F(ZebIntResampleOpTTest, TheInputIsUnchangedAfterProcess) {
     RefImage<unsigned char> in = randomImage<unsigned char>(12, 8, 1, 7);
     const RefImage<unsigned char> original = in;
     for (ZebLayout layout : {ZebLayout::LINE_INTERLEAVED, ZebLayout::PIXEL_INTERLEAVED}) {

@@ -18,6 +18,9 @@
 
 namespace {
 
+// Input tiles and output rectangles smaller than the layer allows by default.
+class ZebResampleOpBaseTest : public SmallTiles {};
+
 using FloatProbe = ResampleOpProbe<ZebResampleOpT<unsigned char>>;
 using FixedProbe = ResampleOpProbe<ZebIntResampleOpT<unsigned char>>;
 
@@ -189,7 +192,7 @@ TEST(ZebResampleOpBase, CubicWeights) {
 
 // The fetch covers the first to the last tap, puts the pixels behind a
 // scratch row, keeps a cleared spare row behind them, and owns its memory.
-TEST_F(SmallTiles, FetchedInputLayout) {
+TEST_F(ZebResampleOpBaseTest, FetchedInputLayout) {
     RefImage<unsigned char> pixels = randomImage<unsigned char>(13, 17, 3, 3);
     Zeb2DImagePtr image = callerImage(pixels, ZebLayout::LINE_INTERLEAVED, 13, 17);
     for (auto type : {ZebResamplingType::BILINEAR, ZebResamplingType::BICUBIC}) {
@@ -224,7 +227,7 @@ TEST_F(SmallTiles, FetchedInputLayout) {
 
 // Every region pixel outside the image takes the image pixel at its
 // coordinates clamped into the image, corners included.
-TEST_F(SmallTiles, EdgeReplicationClampsIntoTheImage) {
+TEST_F(ZebResampleOpBaseTest, EdgeReplicationClampsIntoTheImage) {
     RefImage<short int> pixels = randomImage<short int>(4, 3, 2, 11);
     const ZebPixelRect regions[] = {{-2, -2, 8, 7}, {-1, 1, 3, 4}, {2, -2, 4, 3}, {1, 1, 2, 1}};
     for (const ZebPixelRect& r : regions) {

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Input tiles and output rectangles smaller than the layer allows by default.
+class ZebResampleOpTTest : public SmallTiles {};
+
 // The BICUBIC clamp range of each element type: inside the data's range, so
 // that both limits are met.
 template <class T> struct ClampRange;
@@ -221,7 +224,7 @@ TEST(ZebResampleOpT, ABufferOfAnotherElementTypeIsRefused) {
 // builds the tables under the lock, the other must see them complete. (The
 // input image itself is not locked: its tiles are computed and held first, so
 // that the threads only read it.)
-TEST_F(SmallTiles, TwoThreadsShareALazilyBuiltOp) {
+TEST_F(ZebResampleOpTTest, TwoThreadsShareALazilyBuiltOp) {
     RefImage<short int> in = randomImage<short int>(13, 17, 3, 99);
     const RefImage<short int> bicubic =
         ResampleReference::floatBicubic<short int>(in, 64, 9, -20000, 20000);
@@ -262,7 +265,7 @@ TEST_F(SmallTiles, TwoThreadsShareALazilyBuiltOp) {
 
 // An output image computes its tiles through the op (the op protocol of the
 // tiled images), and reading them back gives the reference.
-TEST_F(SmallTiles, AnOutputImageComputesItsTilesThroughTheOp) {
+TEST_F(ZebResampleOpTTest, AnOutputImageComputesItsTilesThroughTheOp) {
     RefImage<float> in = randomImage<float>(7, 5, 3, 5);
     VxcSmartPtr<ZebResampleOpT<float>> op(
         new ZebResampleOpT<float>(callerImage(in, ZebLayout::PIXEL_INTERLEAVED, 3, 2), 15, 4,
