@@ -175,6 +175,12 @@ inline const SizeCase kSizeCases[] = {
     {"1x5 to 4x9", 1, 5, 4, 9, 3, ZebLayout::BAND_SEQUENTIAL, 0, 2},
     {"9x2 to 4x2, reduced by 2", 9, 2, 4, 2, 3, ZebLayout::PIXEL_INTERLEAVED, 4, 1},
     {"19x9 to 4x2, reduced by 4", 19, 9, 4, 2, 1, ZebLayout::PIXEL_INTERLEAVED, 6, 4},
+    // Every position a whole pixel: the last tap of a row lies one past the
+    // fetched region and is read at weight 0.
+    {"15x3 to 5x3, reduced by 3 onto whole pixels", 15, 3, 5, 3, 3, ZebLayout::LINE_INTERLEAVED, 4,
+     2},
+    {"20x4 to 4x2, reduced by 5 onto whole pixels", 20, 4, 4, 2, 3, ZebLayout::PIXEL_INTERLEAVED, 0,
+     0},
     {"equal sizes", 5, 4, 5, 4, 3, ZebLayout::PIXEL_INTERLEAVED, 2, 3},
 };
 
