@@ -107,6 +107,10 @@ Zeb2DImage::Zeb2DImage(const ZebTileId& tileId, const ZebDataOrgPtr& dataOrg, in
     makeGrid();
 }
 
+Zeb2DImage::Zeb2DImage(const ZebDataOrgPtr& dataOrg, int32_t width, int32_t height,
+                       ZebContainerBase* container)
+    : Zeb2DImage(ZebTileId(0, 0, width, height), dataOrg, width, height, container) {}
+
 Zeb2DImage::~Zeb2DImage() {
     m_tileId.reset();
     detachTiles();
@@ -198,11 +202,6 @@ void Zeb2DImage::initFromOp() {
     m_rect = ZebPixelRect(0, 0, w, h);
     m_dataOrg = org->cloneWithOrigin(rx, ry);
     makeGrid();
-}
-
-void Zeb2DImage::setOp(const ZebImageOpPtr& op) {
-    m_op = op;
-    initFromOp();
 }
 
 // ---- diagnostics and error conversion ----

@@ -72,6 +72,10 @@ public:
     // of 0 makes one tile span the image in that direction.
     Zeb2DImage(const ZebTileId& tileId, const ZebDataOrgPtr& dataOrg, int32_t width, int32_t height,
                ZebContainerBase* container);
+    // The same over the image's own tile id (0, 0, width, height): the form
+    // a tile container uses for an output whose transform makes no op.
+    Zeb2DImage(const ZebDataOrgPtr& dataOrg, int32_t width, int32_t height,
+               ZebContainerBase* container);
     Zeb2DImage(const Zeb2DImage&) = delete;
     Zeb2DImage& operator=(const Zeb2DImage&) = delete;
     // Detaches the tiles still in the map (they survive with no owner).
@@ -89,6 +93,8 @@ public:
     // status or a size that differs from the tile id's resolution.
     void initFromOp();
     // Installs another op (counted; null allowed) and runs initFromOp.
+    // Compiled with the tile containers of the transform graph, the only
+    // code that installs ops in an image after its construction.
     void setOp(const ZebImageOpPtr& op);
 
     // Plain pointer to the tile in the map, or null.

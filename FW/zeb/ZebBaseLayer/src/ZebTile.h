@@ -7,6 +7,7 @@
 
 #include "VxcSmartPtr.h"
 
+#include <cstddef>
 #include <iosfwd>
 
 class Zeb2DImage;
@@ -27,6 +28,10 @@ public:
     // the owner when it inserts the tile. (Without this form an image pointer
     // would silently turn into caller memory.)
     ZebTile(const ZebDataOrgPtr& dataOrg, const ZebTileId& id, Zeb2DImage* image);
+    // `new ZebTile(org, id, nullptr)`: the container form without an image
+    // (a bare null would fit both forms above).
+    ZebTile(const ZebDataOrgPtr& dataOrg, const ZebTileId& id, std::nullptr_t)
+        : ZebTile(dataOrg, id, static_cast<Zeb2DImage*>(nullptr)) {}
     // No organisation, no memory, the empty rectangle, tile id
     // (-100000, -100000) without a region.
     ZebTile();

@@ -1,0 +1,3 @@
+#include "ZebNullDataDesc.h"
+
+constinit const ZebDataDescPtr ZebNullDataDescPtr;

@@ -1,0 +1,3 @@
+#include "ZebTransformAggregate.h"
+
+ZebTransformAggregate::~ZebTransformAggregate() = default;
