@@ -1,0 +1,3 @@
+#include "MdkFactory.h"
+
+MdkFactory::~MdkFactory() = default;

@@ -1,0 +1,3 @@
+#include "MdkObject.h"
+
+MdkObject::~MdkObject() = default;
