@@ -271,10 +271,16 @@ public:
 protected:
     // For setups that settle the status themselves (operations).
     void setStatusGoodFlag(bool good) { m_statusGood = good; }
+    // For classes that clone their part of a graph themselves (sinks); not
+    // counted, as cloneGraph keeps it.
+    void setGraphClone(ZebTransform* clone) { m_graphClone = clone; }
 
 private:
     // "<label>(<class>)", the way messages name a transform.
     std::string labelAndClass() const;
+    // setStatusBad with a setup failure; should an output refuse the status,
+    // the transform holds the error all the same. Never throws.
+    void holdSetupFailure(const VxcError& error) noexcept;
     // The error that ended the upstream part of postRender (null for one that
     // is not a VxcError) and the note naming this transform, into the
     // render's context.

@@ -352,17 +352,32 @@ void ZebTransform::SetupTransform() {
     try {
         setupTransform();
     } catch (const VxcError& error) {
-        setStatusBad(ZebError(125,
-                              "SetupTransform in transform " + labelAndClass() +
-                                  " failed with an exception and this message:\n" +
-                                  error.getText(),
-                              zebSourceName(__FILE__), __LINE__));
+        holdSetupFailure(ZebError(125,
+                                  "SetupTransform in transform " + labelAndClass() +
+                                      " failed with an exception and this message:\n" +
+                                      error.getText(),
+                                  zebSourceName(__FILE__), __LINE__));
     } catch (...) {
-        setStatusBad(ZebError(125, "SetupTransform failed with a non-Vxc exception",
-                              zebSourceName(__FILE__), __LINE__));
+        holdSetupFailure(ZebError(125, "SetupTransform failed with a non-Vxc exception",
+                                  zebSourceName(__FILE__), __LINE__));
     }
     m_settingUp = false;
     m_upToDate = true;
+}
+
+void ZebTransform::holdSetupFailure(const VxcError& error) noexcept {
+    try {
+        setStatusBad(error);
+        return;
+    } catch (...) {
+        // An output that cannot take the status: the transform still holds it.
+    }
+    try {
+        m_statusGood = false;
+        m_heldError = std::make_unique<VxcError>(error);
+    } catch (...) {
+        m_heldError.reset();
+    }
 }
 
 void ZebTransform::setStatusOK() {
