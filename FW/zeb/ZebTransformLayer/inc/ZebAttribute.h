@@ -30,7 +30,8 @@ public:
     ZebAttributeChangedCallback& operator=(const ZebAttributeChangedCallback&) = delete;
 
     // The same callback for another owner.
-    virtual std::unique_ptr<ZebAttributeChangedCallback> clone(ZebAttributeBased* newOwner) const = 0;
+    virtual std::unique_ptr<ZebAttributeChangedCallback>
+    clone(ZebAttributeBased* newOwner) const = 0;
     virtual ZebAttributeBased* owner() const = 0;
     virtual void invoke(const ZebAttributePtr& attribute) = 0;
     virtual ~ZebAttributeChangedCallback();
@@ -48,7 +49,8 @@ public:
 
     // A counted copy for `newOwner` carrying copies of the callbacks that
     // belonged to `oldOwner`.
-    virtual ZebAttributePtr clone(ZebAttributeBased* oldOwner, ZebAttributeBased* newOwner) const = 0;
+    virtual ZebAttributePtr clone(ZebAttributeBased* oldOwner,
+                                  ZebAttributeBased* newOwner) const = 0;
     // Renews the stamp, then invokes every callback in registration order; an
     // exception from a callback leaves at once, skipping the later ones.
     virtual void changed();

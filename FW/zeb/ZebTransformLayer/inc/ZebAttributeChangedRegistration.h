@@ -5,7 +5,8 @@
 #include "ZebAttribute.h"
 #include "ZebAttributeBased.h"
 
-template <class Owner> class ZebAttributeChangedRegistration final : public ZebAttributeChangedCallback {
+template <class Owner>
+class ZebAttributeChangedRegistration final : public ZebAttributeChangedCallback {
 public:
     using Handler = void (Owner::*)(const ZebAttributePtr&);
 

@@ -77,7 +77,7 @@ public:
     ZEB_COLOR_SPACE_TRAITS("Normalized", false, nullptr, true, "");
 };
 
-#define ZEB_DECLARE_NAMED_COLOR_SPACE(Class, Base, bands, shortName, hasAlpha, twin, everyBand,     \
+#define ZEB_DECLARE_NAMED_COLOR_SPACE(Class, Base, bands, shortName, hasAlpha, twin, everyBand,    \
                                       ...)                                                         \
     class Class final : public ZebNamedColorSpace<Class, Base> {                                   \
     public:                                                                                        \
@@ -108,10 +108,10 @@ ZEB_DECLARE_NAMED_COLOR_SPACE(ZebRVQRGBColorSpace, ZebRGBLikeColorSpace, 3, "RVQ
                               "RVQRGBA", false, "R", "G", "B");
 ZEB_DECLARE_NAMED_COLOR_SPACE(ZebRVQRGBAColorSpace, ZebRGBLikeColorSpace, 4, "RVQRGBA", true,
                               "RVQRGB", false, "R", "G", "B", "A");
-ZEB_DECLARE_NAMED_COLOR_SPACE(ZebYCbCrColorSpace, ZebYCCLikeColorSpace, 3, "YCbCr", false,
-                              "YCbCrA", false, "Y", "Cb", "Cr");
-ZEB_DECLARE_NAMED_COLOR_SPACE(ZebYCbCrAColorSpace, ZebYCCLikeColorSpace, 4, "YCbCrA", true,
-                              "YCbCr", false, "Y", "Cb", "Cr", "A");
+ZEB_DECLARE_NAMED_COLOR_SPACE(ZebYCbCrColorSpace, ZebYCCLikeColorSpace, 3, "YCbCr", false, "YCbCrA",
+                              false, "Y", "Cb", "Cr");
+ZEB_DECLARE_NAMED_COLOR_SPACE(ZebYCbCrAColorSpace, ZebYCCLikeColorSpace, 4, "YCbCrA", true, "YCbCr",
+                              false, "Y", "Cb", "Cr", "A");
 
 #undef ZEB_DECLARE_NAMED_COLOR_SPACE
 #undef ZEB_COLOR_SPACE_TRAITS

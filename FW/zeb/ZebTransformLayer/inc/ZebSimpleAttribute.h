@@ -31,9 +31,11 @@ template <class T> class ZebSimpleAttribute : public ZebAttribute {
 public:
     using Ptr = VxcSmartPtr<ZebSimpleAttribute>;
 
-    ZebSimpleAttribute(const std::string& name, const T& value) : ZebAttribute(name), m_value(value) {}
+    ZebSimpleAttribute(const std::string& name, const T& value)
+        : ZebAttribute(name), m_value(value) {}
     // Same name and value; no callbacks, not locked, a fresh stamp.
-    ZebSimpleAttribute(const ZebSimpleAttribute& other) : ZebAttribute(other), m_value(other.m_value) {}
+    ZebSimpleAttribute(const ZebSimpleAttribute& other)
+        : ZebAttribute(other), m_value(other.m_value) {}
     ~ZebSimpleAttribute() override;
 
     ZebAttributePtr clone(ZebAttributeBased* oldOwner, ZebAttributeBased* newOwner) const override {
@@ -107,9 +109,8 @@ template <class T> void ZebSimpleAttribute<T>::set(const T& value) {
 }
 
 template <class T>
-typename ZebSimpleAttribute<T>::Ptr ZebSimpleAttribute<T>::create(const std::string& name,
-                                                                   const T& value,
-                                                                   ZebTransform* owner) {
+typename ZebSimpleAttribute<T>::Ptr
+ZebSimpleAttribute<T>::create(const std::string& name, const T& value, ZebTransform* owner) {
     if (!owner)
         ZEB_THROW(4, "NULL owner transform passed to the factory of attribute " + name);
     Ptr attribute(new ZebSimpleAttribute(name, value));
@@ -117,13 +118,14 @@ typename ZebSimpleAttribute<T>::Ptr ZebSimpleAttribute<T>::create(const std::str
         ZEB_THROW(3, "Attribute " + name + " already exists in transform " + owner->label() + "(" +
                          owner->className() + ")");
     attribute->addCallback(std::make_unique<ZebAttributeChangedRegistration<ZebTransform>>(
-        owner, static_cast<void (ZebTransform::*)(const ZebAttributePtr&)>(&ZebTransform::onChange)));
+        owner,
+        static_cast<void (ZebTransform::*)(const ZebAttributePtr&)>(&ZebTransform::onChange)));
     return attribute;
 }
 
 template <class T>
 typename ZebSimpleAttribute<T>::Ptr ZebSimpleAttribute<T>::find(const ZebTransform& owner,
-                                                                 const std::string& name) {
+                                                                const std::string& name) {
     ZebAttributePtr attribute = owner.getAttribute(name);
     if (auto* typed = dynamic_cast<ZebSimpleAttribute*>(attribute.get()))
         return Ptr(typed);
@@ -150,7 +152,8 @@ template <> void ZebSimpleAttribute<ZebInterpolationFcn>::read(std::istream& in)
 
 // A colour-space attribute writes the space's text form or "NULL" and reads
 // through the colour-space reader; `set` swaps the counted pointer.
-template <> void ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::write(std::ostream& out) const;
+template <>
+void ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::write(std::ostream& out) const;
 template <> void ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::read(std::istream& in);
 
 extern template class ZebSimpleAttribute<int>;

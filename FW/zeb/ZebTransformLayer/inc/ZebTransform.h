@@ -113,11 +113,9 @@ public:
                                    ZebOutputConnectionPoint* arrivalOutput, void* context);
     // This transform's own value for a metadata name; null by default.
     virtual ZebMetadataPtr getLocalMetadata(const VxString& name, void* context);
-    virtual void propagateMetadataUpstream(ZebMetadataRequest& request,
-                                           ZebMetadataResults& results, int32_t mode,
-                                           bool keepRequest, bool mergeIntoFirst,
-                                           ZebOutputConnectionPoint* arrivalOutput,
-                                           void* context);
+    virtual void propagateMetadataUpstream(ZebMetadataRequest& request, ZebMetadataResults& results,
+                                           int32_t mode, bool keepRequest, bool mergeIntoFirst,
+                                           ZebOutputConnectionPoint* arrivalOutput, void* context);
     // Hooks around a propagation; empty by default.
     virtual void metadataPropagationFinished(ZebMetadataResults& results);
     virtual void metadataPropagationStarting(ZebMetadataRequest& request);

@@ -47,9 +47,10 @@ void ZebAttribute::copyCallbacks(ZebAttribute& target, ZebAttributeBased* oldOwn
 }
 
 void ZebAttribute::removeCallbacksOf(const ZebAttributeBased* owner) {
-    m_callbacks.erase(std::remove_if(m_callbacks.begin(), m_callbacks.end(),
-                                     [owner](const std::unique_ptr<ZebAttributeChangedCallback>& c) {
-                                         return c->owner() == owner;
-                                     }),
-                      m_callbacks.end());
+    m_callbacks.erase(
+        std::remove_if(m_callbacks.begin(), m_callbacks.end(),
+                       [owner](const std::unique_ptr<ZebAttributeChangedCallback>& c) {
+                           return c->owner() == owner;
+                       }),
+        m_callbacks.end());
 }

@@ -38,8 +38,8 @@ ZebColorSpace::ZebColorSpace(uint32_t numBands, double minValue, double maxValue
 ZebColorSpace::~ZebColorSpace() = default;
 
 bool ZebColorSpace::isEqual(const ZebColorSpace& other) const {
-    return isSameClass(other) && m_minValue == other.m_minValue &&
-           m_maxValue == other.m_maxValue && m_numBands == other.m_numBands;
+    return isSameClass(other) && m_minValue == other.m_minValue && m_maxValue == other.m_maxValue &&
+           m_numBands == other.m_numBands;
 }
 
 bool ZebColorSpace::isSameClass(const ZebColorSpace& other) const {

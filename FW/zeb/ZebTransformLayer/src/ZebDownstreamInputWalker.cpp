@@ -14,8 +14,7 @@ ZebDownstreamInputWalker::ZebDownstreamInputWalker(ZebTransform* transform, bool
 
 ZebDownstreamInputWalker::ZebDownstreamInputWalker(ZebOutputConnectionPoint* output,
                                                    bool followAliases)
-    : m_transform(nullptr), m_output(output), m_followAliases(followAliases),
-      m_singleOutput(true) {
+    : m_transform(nullptr), m_output(output), m_followAliases(followAliases), m_singleOutput(true) {
     if (!m_output) {
         m_done = true;
         return;

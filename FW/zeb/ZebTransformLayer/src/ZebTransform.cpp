@@ -119,7 +119,8 @@ void ZebTransform::computeData() {
 void ZebTransform::cloneGraph(const std::string& outputName,
                               ZebInputConnectionPoint* downstreamInput, ZebTransform*) {
     if (m_graphClone) {
-        downstreamInput->connect(m_graphClone->getOutputCP(m_graphClone->findOutputIndex(outputName)));
+        downstreamInput->connect(
+            m_graphClone->getOutputCP(m_graphClone->findOutputIndex(outputName)));
         return;
     }
     ZebTransformPtr clone = this->clone();
@@ -197,10 +198,9 @@ void ZebTransform::recordPostRenderError(const ZebRenderLocalStorage* storage,
             return;
         if (error)
             context->addError(*error);
-        context->addError(ZebError(3,
-                                   "Post render error in transform " + className() +
-                                       " with label " + m_label,
-                                   zebSourceName(__FILE__), __LINE__));
+        context->addError(
+            ZebError(3, "Post render error in transform " + className() + " with label " + m_label,
+                     zebSourceName(__FILE__), __LINE__));
     } catch (...) {
         // Nothing leaves postRender.
     }
@@ -236,10 +236,11 @@ ZebInputConnectionPoint* ZebTransform::addConnectionPoint(ZebInputConnectionPoin
                            " because it is rendering (call of addConnectionPoint with CP named " +
                            input->name() + ")");
     if (input->owner())
-        ZEB_THROW(111, "Cannot add an input connection point (via ZebTransform::addConnectionPoint) "
-                       "to transform " +
-                           labelAndClass() + " because the connection point (named " +
-                           input->name() + ") already belongs to transform " + ownerText(input));
+        ZEB_THROW(111,
+                  "Cannot add an input connection point (via ZebTransform::addConnectionPoint) "
+                  "to transform " +
+                      labelAndClass() + " because the connection point (named " + input->name() +
+                      ") already belongs to transform " + ownerText(input));
     for (const VxcSmartPtr<ZebInputConnectionPoint>& existing : m_inputs) {
         if (existing->name() == input->name())
             ZEB_THROW(52, "Cannot add input connection point named " + input->name() +
@@ -326,8 +327,8 @@ int32_t ZebTransform::findOutputIndex(const ZebOutputConnectionPoint* output) co
     if (!output)
         message += "is a NULL pointer";
     else if (output->owner())
-        message += "actually is connection point " + output->name() + " of transform " +
-                   ownerText(output);
+        message +=
+            "actually is connection point " + output->name() + " of transform " + ownerText(output);
     else
         message += "actually is connection point " + output->name() +
                    " which does not belong to a transform";
@@ -408,7 +409,8 @@ void ZebTransform::onChange(const ZebAttributePtr&) {
 // --- Label -------------------------------------------------------------------
 
 void ZebTransform::setLabel(const std::string& label) {
-    const std::string prefix = "An illegal label was provided to a " + className() + " transform.  ";
+    const std::string prefix =
+        "An illegal label was provided to a " + className() + " transform.  ";
     if (label.size() > kMaxLabelLength)
         ZEB_THROW(13, prefix + "A transform label cannot contain more than 255 characters.");
     if (label.find('"') != std::string::npos)

@@ -24,10 +24,10 @@ ZebTransformRegistryEntry::ZebTransformRegistryEntry(const std::string& classNam
     if (!entries)
         entries = std::make_unique<Registry>();
     // std::string compares as unsigned bytes; equal names keep their order.
-    auto position = std::find_if(entries->begin(), entries->end(),
-                                 [&](const ZebTransformRegistryEntry* entry) {
-                                     return entry->m_sortName > className;
-                                 });
+    auto position =
+        std::find_if(entries->begin(), entries->end(), [&](const ZebTransformRegistryEntry* entry) {
+            return entry->m_sortName > className;
+        });
     entries->insert(position, this);
 }
 
