@@ -2,6 +2,7 @@
 // them, the general loop engine everywhere else.
 #include "ZebRectBufferCopier.h"
 
+#include "ZebCopyShuffle.h"
 #include "ZebError.h"
 #include "ZebRectBuffer.h"
 #include "ZebSimpleDataOrg.h"
@@ -362,6 +363,12 @@ void ZebRectBuffer::copyFrom(const ZebRectBuffer& source, const ZebPixelRect& re
         unsigned char* d = data() + int64_t{region.x - m_rect.x} * destOrg->pixelStep() +
                            int64_t{region.y - m_rect.y} * destOrg->lineStep() +
                            destOrg->bandOffset(0);
+        // Three 8-bit bands between interleaved and planar memory: the
+        // shuffle path (the general loop's bytes, several times faster).
+        // Never between two views of one memory.
+        if (source.dataBuffer().get() != m_dataBuffer.get() &&
+            zebShuffleCopy3x8(*destOrg, d, *sourceOrg, s, region.width, region.height))
+            return;
         // Small regions, differing types and element sizes that no block
         // move serves (zero-size marker types are refused there) take the
         // general path.

@@ -1,6 +1,7 @@
 #include "ZebRectBufferCopier.h"
 
 #include "ZebBaseLayerSettings.h"
+#include "ZebCopyShuffle.h"
 #include "ZebRectBuffer.h"
 #include "ZebSimpleDataOrg.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -419,57 +421,151 @@ TEST(ZebRectBufferCopier, FastPathsAndGeneralPathGiveTheSamePixels) {
         {"3 bands into 1", {0, 0, 80, 80}, 3, PI, U8, {0, 0, 80, 80}, 1, PI, U8, all, {}, {}},
         {"1 band into 3", {0, 0, 80, 80}, 1, PI, U8, {0, 0, 80, 80}, 3, BS, U8, all, {}, {}},
         {"offset regions", {-7, 3, 150, 90}, 2, LI, U8, {20, -5, 60, 200}, 2, LI, U8, all, {}, {}},
+        // Three 8-bit bands between interleaved and planar memory (the
+        // shuffle path): whole runs, lines of views, tails below 16 pixels.
+        {"pi to bs 37x5", {0, 0, 37, 5}, 3, PI, U8, {0, 0, 37, 5}, 3, BS, U8, all, {}, {}},
+        {"bs to pi 128x64", {0, 0, 128, 64}, 3, BS, U8, {0, 0, 128, 64}, 3, PI, U8, all, {}, {}},
+        {"bs to pi 1x1", {0, 0, 1, 1}, 3, BS, U8, {0, 0, 1, 1}, 3, PI, U8, all, {}, {}},
+        {"pi to li 17x3", {0, 0, 17, 3}, 3, PI, U8, {0, 0, 17, 3}, 3, LI, U8, all, {}, {}},
+        {"pi to bs lines of views",
+         {0, 0, 100, 40},
+         3,
+         PI,
+         U8,
+         {-3, -2, 120, 50},
+         3,
+         BS,
+         U8,
+         {5, 3, 70, 30},
+         {},
+         {}},
+        {"bs to pi lines of views",
+         {-3, -2, 120, 50},
+         3,
+         BS,
+         U8,
+         {0, 0, 100, 40},
+         3,
+         PI,
+         U8,
+         {1, 3, 77, 30},
+         {},
+         {}},
+        {"signed pi to bs",
+         {0, 0, 50, 20},
+         3,
+         PI,
+         ZebDataType(6),
+         {0, 0, 50, 20},
+         3,
+         BS,
+         ZebDataType(6),
+         all,
+         {},
+         {}},
+        {"subset bands into planes",
+         {0, 0, 64, 8},
+         3,
+         PI,
+         U8,
+         {0, 0, 64, 8},
+         3,
+         BS,
+         U8,
+         all,
+         {2, 1, 0},
+         {}},
     };
-    for (const CopyCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ZebRectBufferPtr source =
-            make(c.sourceRect, c.sourceBands, c.sourceLayout, c.sourceType, c.sourceSubset);
-        ZebRectBufferPtr fast =
-            make(c.destRect, c.destBands, c.destLayout, c.destType, c.destSubset);
-        ZebRectBufferPtr general =
-            make(c.destRect, c.destBands, c.destLayout, c.destType, c.destSubset);
-        const int32_t sourceBytes = source->dataBuffer()->size();
-        source->data();
-        for (int32_t i = 0; i < sourceBytes; ++i)
-            source->bufferStart()[i] = static_cast<unsigned char>(i * 7 + i / 253);
-        std::memset(fast->data(), 0xA5, static_cast<size_t>(fast->dataBuffer()->size()));
-        std::memset(general->data(), 0xA5, static_cast<size_t>(general->dataBuffer()->size()));
+    // Every case with the SSSE3 shuffles and with the portable loop.
+    for (bool simd : {true, false}) {
+        const bool simdBefore = zebUseShuffleSimdForTesting(simd);
+        for (const CopyCase& c : cases) {
+            SCOPED_TRACE(simd ? "SSSE3" : "portable");
+            SCOPED_TRACE(c.name);
+            ZebRectBufferPtr source =
+                make(c.sourceRect, c.sourceBands, c.sourceLayout, c.sourceType, c.sourceSubset);
+            ZebRectBufferPtr fast =
+                make(c.destRect, c.destBands, c.destLayout, c.destType, c.destSubset);
+            ZebRectBufferPtr general =
+                make(c.destRect, c.destBands, c.destLayout, c.destType, c.destSubset);
+            const int32_t sourceBytes = source->dataBuffer()->size();
+            source->data();
+            for (int32_t i = 0; i < sourceBytes; ++i)
+                source->bufferStart()[i] = static_cast<unsigned char>(i * 7 + i / 253);
+            std::memset(fast->data(), 0xA5, static_cast<size_t>(fast->dataBuffer()->size()));
+            std::memset(general->data(), 0xA5, static_cast<size_t>(general->dataBuffer()->size()));
 
-        fast->copyFrom(*source, c.limit);
+            fast->copyFrom(*source, c.limit);
 
-        ZebPixelRect a, region;
-        source->rect().intersect(c.limit, a);
-        a.intersect(fast->rect(), region);
-        ASSERT_FALSE(region.isEmpty());
-        const auto& so = dynamic_cast<const ZebSimpleDataOrg&>(*source->dataOrg());
-        const auto& go = dynamic_cast<const ZebSimpleDataOrg&>(*general->dataOrg());
-        copyBands(go,
-                  general->data() +
-                      go.byteOffset(region.x - general->rect().x, region.y - general->rect().y, 0),
-                  so,
-                  source->data() +
-                      so.byteOffset(region.x - source->rect().x, region.y - source->rect().y, 0),
-                  region.width, region.height);
-        EXPECT_EQ(std::memcmp(fast->bufferStart(), general->bufferStart(),
-                              static_cast<size_t>(fast->dataBuffer()->size())),
-                  0);
-        // And element by element against the plain definition.
-        const int32_t bands = std::min(source->dataOrg()->numBands(), fast->dataOrg()->numBands());
-        int mismatches = 0;
-        for (int32_t y = region.y; y < region.y + region.height; ++y)
-            for (int32_t x = region.x; x < region.x + region.width; ++x)
-                for (int32_t b = 0; b < bands; ++b) {
-                    double expected = element(source, x, y, b);
-                    if (c.destType == ZebDataType::UCHAR && !(c.sourceType == ZebDataType::UCHAR))
-                        expected = static_cast<uint8_t>(static_cast<int64_t>(expected));
-                    const double got = element(fast, x, y, b);
-                    const bool bothNan = std::isnan(got) && std::isnan(expected);
-                    if (got != expected && !bothNan && ++mismatches < 5)
-                        ADD_FAILURE() << "pixel " << x << "," << y << " band " << b;
-                }
-        // Bands beyond the common ones are untouched.
-        for (int32_t b = bands; b < fast->dataOrg()->numBands(); ++b)
-            EXPECT_EQ(element(fast, region.x, region.y, b), 0xA5);
+            ZebPixelRect a, region;
+            source->rect().intersect(c.limit, a);
+            a.intersect(fast->rect(), region);
+            ASSERT_FALSE(region.isEmpty());
+            const auto& so = dynamic_cast<const ZebSimpleDataOrg&>(*source->dataOrg());
+            const auto& go = dynamic_cast<const ZebSimpleDataOrg&>(*general->dataOrg());
+            copyBands(go,
+                      general->data() + go.byteOffset(region.x - general->rect().x,
+                                                      region.y - general->rect().y, 0),
+                      so,
+                      source->data() + so.byteOffset(region.x - source->rect().x,
+                                                     region.y - source->rect().y, 0),
+                      region.width, region.height);
+            EXPECT_EQ(std::memcmp(fast->bufferStart(), general->bufferStart(),
+                                  static_cast<size_t>(fast->dataBuffer()->size())),
+                      0);
+            // And element by element against the plain definition.
+            const int32_t bands =
+                std::min(source->dataOrg()->numBands(), fast->dataOrg()->numBands());
+            int mismatches = 0;
+            for (int32_t y = region.y; y < region.y + region.height; ++y)
+                for (int32_t x = region.x; x < region.x + region.width; ++x)
+                    for (int32_t b = 0; b < bands; ++b) {
+                        double expected = element(source, x, y, b);
+                        if (c.destType == ZebDataType::UCHAR &&
+                            !(c.sourceType == ZebDataType::UCHAR))
+                            expected = static_cast<uint8_t>(static_cast<int64_t>(expected));
+                        const double got = element(fast, x, y, b);
+                        const bool bothNan = std::isnan(got) && std::isnan(expected);
+                        if (got != expected && !bothNan && ++mismatches < 5)
+                            ADD_FAILURE() << "pixel " << x << "," << y << " band " << b;
+                    }
+            // Bands beyond the common ones are untouched.
+            for (int32_t b = bands; b < fast->dataOrg()->numBands(); ++b)
+                EXPECT_EQ(element(fast, region.x, region.y, b), 0xA5);
+        }
+        zebUseShuffleSimdForTesting(simdBefore);
+    }
+}
+
+// Both shuffle forms over every tail length, with a guard byte after each
+// output; the SSSE3 form must give the portable loop's bytes.
+TEST(ZebRectBufferCopier, ShufflesAgreeOverEveryTailLength) {
+    const unsigned char kGuard = 0xEE;
+    for (int64_t pixels = 0; pixels <= 50; ++pixels) {
+        SCOPED_TRACE(pixels);
+        std::vector<unsigned char> interleaved(static_cast<size_t>(3 * pixels + 1), kGuard);
+        std::vector<unsigned char> planes[3];
+        for (int64_t i = 0; i < 3 * pixels; ++i)
+            interleaved[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 11 + 3);
+        std::vector<unsigned char> back(interleaved.size(), kGuard);
+        for (bool simd : {true, false}) {
+            const bool before = zebUseShuffleSimdForTesting(simd);
+            for (auto& plane : planes)
+                plane.assign(static_cast<size_t>(pixels + 1), kGuard);
+            zebDeinterleave3x8(interleaved.data(), planes[0].data(), planes[1].data(),
+                               planes[2].data(), pixels);
+            for (int b = 0; b < 3; ++b) {
+                for (int64_t i = 0; i < pixels; ++i)
+                    ASSERT_EQ(planes[b][static_cast<size_t>(i)],
+                              interleaved[static_cast<size_t>(3 * i + b)]);
+                EXPECT_EQ(planes[b].back(), kGuard);
+            }
+            std::fill(back.begin(), back.end(), kGuard);
+            zebInterleave3x8(planes[0].data(), planes[1].data(), planes[2].data(), back.data(),
+                             pixels);
+            EXPECT_EQ(back, interleaved);
+            zebUseShuffleSimdForTesting(before);
+        }
     }
 }
 
