@@ -694,6 +694,22 @@ bool printJob(const PrintOptions& options, PrintResult& result, std::string& err
         param.pOEMDMOut = privateDM.data();
         plugin->DevMode(OEMDM_DEFAULT, &param);
         userDM = privateDM;
+        if (!options.devmodeFile.empty()) {
+            // A saved devmode (as vxui writes one) comes in as UniDrv hands
+            // the stored one in: merged over the defaults, as far as it goes.
+            std::ifstream saved(options.devmodeFile, std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(saved)),
+                                    std::istreambuf_iterator<char>());
+            if (!saved.good() && !saved.eof())
+                return discard("cannot read the devmode " + options.devmodeFile);
+            if (bytes.size() < sizeof(OEM_DMEXTRAHEADER))
+                return discard("the devmode " + options.devmodeFile + " is too short");
+            std::memcpy(userDM.data(), bytes.data(), std::min(bytes.size(), userDM.size()));
+            if (bytes.size() < userDM.size()) {
+                DWORD size = static_cast<DWORD>(bytes.size());
+                std::memcpy(userDM.data(), &size, sizeof size);
+            }
+        }
         for (const auto& [field, value] : options.settings)
             applySetting(field, value, reinterpret_cast<DicomDevmode*>(userDM.data()), failure);
         param.pOEMDMIn = userDM.data();

@@ -40,6 +40,7 @@ struct PrintOptions {
     bool placed = false;
     RECTL place{};
     std::vector<std::pair<std::string, std::string>> settings; // --set FIELD=VALUE
+    std::string devmodeFile; // --devmode: a saved private devmode, merged before --set
     bool progress = false;
 };
 

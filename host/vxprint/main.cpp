@@ -38,6 +38,7 @@ void usage(FILE* out) {
         "  --set FIELD=VALUE      private devmode option: Print_Priority, Magnification_Type,\n"
         "                         Border_Density, Min_Density, Max_Density, Apply_PLUT,\n"
         "                         PLUT_File\n"
+        "  --devmode FILE         private devmode saved by vxui, merged before --set\n"
         "  --home DIR             state home (default $VXDICOM_HOME or ~/.local/state/vxdicom)\n"
         "  --plugin FILE          the plug-in to load (default: the one built with vxprint)\n"
         "An image whose decoded samples (width x height x channels, alpha included,\n"
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
             if (eq == std::string::npos || eq == 0)
                 bad("--set takes FIELD=VALUE");
             options.settings.emplace_back(setting.substr(0, eq), setting.substr(eq + 1));
+        } else if (arg == "--devmode") {
+            options.devmodeFile = value("--devmode");
         } else if (arg == "--home") {
             setenv("VXDICOM_HOME", value("--home"), 1);
         } else if (arg == "--plugin") {
