@@ -6,6 +6,8 @@
 #include "ZebSimpleAttribute.h"
 #include "ZebTransformTestSupport.h"
 
+#include "ZebBaseLayerSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -175,6 +177,16 @@ TEST_F(ZebTransformTest, FailedSetupsAreHeldAsCode125AndCached) {
     }
 }
 
+TEST_F(ZebTransformTest, SetupFailureIsHeldEvenWhenAnOutputRefusesTheStatus) {
+    ZebTestTransformPtr t = make("T", 0, 1);
+    static_cast<ZebTestOutput*>(t->getOutputCP(0))->refuseStatus = true;
+    EXPECT_FALSE(t->isStatusOK()); // the good setup's setStatusOK throws: 125
+    EXPECT_TRUE(t->isUpToDate());
+    ASSERT_NE(t->heldError(), nullptr);
+    EXPECT_EQ(t->heldError()->getCode(), 125);
+    EXPECT_NE(std::string(t->heldError()->getText()).find("no stream data"), std::string::npos);
+}
+
 TEST_F(ZebTransformTest, GoodStatusHasNoMessage) {
     ZebTestTransformPtr t = make("T", 0, 1);
     EXPECT_TRUE(t->isStatusOK());
@@ -317,6 +329,20 @@ TEST_F(ZebTransformTest, DestructionDetachesPointsHeldElsewhere) {
     a.release();
     EXPECT_EQ(heldOutput->owner(), nullptr);
     heldInput->invalidate(true);
+}
+
+TEST_F(ZebTransformTest, DestructionIsTracedUnderBitZero) {
+    const int32_t flags = ZebBaseLayerSettings::traceFlags;
+    for (int32_t bits : {0, ZEB_TRACE_TILES}) {
+        SCOPED_TRACE(bits);
+        ZebBaseLayerSettings::traceFlags = bits;
+        ZebTestTransformPtr t = make("Doomed");
+        ::testing::internal::CaptureStdout();
+        t.release();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, bits ? "destroying transform Doomed\n" : "");
+    }
+    ZebBaseLayerSettings::traceFlags = flags;
 }
 
 // --- Rendering -------------------------------------------------------------------

@@ -65,16 +65,16 @@ public:
     }
     const std::type_info& streamDataType() const override { return zebTestStreamDataType(); }
     void setStatusOK(bool good) override {
+        if (refuseStatus)
+            throw ZebError(4, "no stream data", "ZebTransformTestSupport.h", 3);
         lastStatus = good ? 1 : 0;
         ++statusCalls;
     }
-    void setStatusBad(const VxcError&) override {
-        lastStatus = 0;
-        ++statusCalls;
-    }
+    void setStatusBad(const VxcError&) override { setStatusOK(false); }
 
     int lastStatus = -1;
     int statusCalls = 0;
+    bool refuseStatus = false; // as an output without stream data does
 };
 
 class ZebTestTransform : public virtual ZebTransform {
