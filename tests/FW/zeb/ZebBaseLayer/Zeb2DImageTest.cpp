@@ -1,6 +1,7 @@
 #include "Zeb2DImage.h"
 
 #include "ZebBaseLayerSettings.h"
+#include "ZebBufferTestSupport.h"
 #include "ZebImageTestSupport.h"
 
 #include "VxcError.h"
@@ -8,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -365,6 +370,176 @@ TEST_F(FillFixture, GetDataViewsOneTileOrCopiesSeveral) {
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->rect(), halfOutside);
     EXPECT_TRUE(holdsPattern(copy, ZebPixelRect(200, 100, 56, 50)));
+}
+
+// An op, or a container, that fails with an exception of its own kind.
+class ThrowingOp : public PatternOp {
+public:
+    using PatternOp::PatternOp;
+    void process(const ZebRectBufferPtr&, int32_t) override {
+        throw std::runtime_error("op failed");
+    }
+};
+class ThrowingContainer : public FakeContainer {
+public:
+    ZebTile* createTile(Zeb2DImage* image, int32_t column, int32_t row) override {
+        if (failCreate)
+            throw std::runtime_error("create failed");
+        return FakeContainer::createTile(image, column, row);
+    }
+    // Installs no op; the image then asks computeTile.
+    void createOp(Zeb2DImage*) override {
+        if (failCreateOp)
+            throw std::runtime_error("no op");
+    }
+    void computeTile(const ZebTilePtr&) override { throw std::runtime_error("compute failed"); }
+    bool failCreate = false;
+    bool failCreateOp = false;
+};
+
+// Standard output whose every write fails and throws, as a stream with
+// exceptions on does: the only foreign exception the map's own diagnostics
+// can meet.
+class FailingStdout {
+public:
+    FailingStdout() : m_saved(std::cout.rdbuf(&m_broken)) {
+        std::cout.exceptions(std::ios::badbit);
+    }
+    ~FailingStdout() {
+        std::cout.rdbuf(m_saved);
+        std::cout.exceptions(std::ios::goodbit);
+        std::cout.clear();
+    }
+
+private:
+    struct Broken : std::streambuf {
+        int overflow(int) override { return traits_type::eof(); }
+    } m_broken;
+    std::streambuf* m_saved;
+};
+
+// Every guarded step turns a foreign exception into ZebError 10 naming where
+// it happened and the image; framework errors pass through unchanged.
+TEST(Zeb2DImage, ForeignExceptionsBecomeCode10WithWhereTheyHappened) {
+    VxcSmartPtr<PatternOp> op(new ThrowingOp(1000, 700, simpleOrg(100, 100)));
+    Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 1000, 700), op, nullptr));
+    ThrowingContainer container;
+    Zeb2DImagePtr contained(
+        new Zeb2DImage(ZebTileId(0, 0, nullptr), simpleOrg(100, 100), 300, 200, &container));
+    ZebTile stray(image->dataOrg(), ZebTileId(9, 9, 640, 480));
+    CountingItem notATile;
+    struct Case {
+        const char* where;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"getTile(1,2) calling _op->getTile(t,0)", [&] { image->getTile(1, 2); }},
+        {"getTile(0,1) calling _container->createOp(this)",
+         [&] {
+             container.failCreateOp = true;
+             contained->getTile(0, 1);
+         }},
+        {"getTile(1,1) calling _container->computeTile(t)",
+         [&] {
+             container.failCreateOp = false;
+             contained->getTile(1, 1);
+         }},
+        {"createTile(1,0)",
+         [&] {
+             container.failCreate = true;
+             contained->createTile(1, 0);
+         }},
+        {"findTile(7,0)",
+         [&] {
+             FailingStdout broken;
+             image->findTile(7, 0);
+         }},
+        {"createTile(0,9)",
+         [&] {
+             FailingStdout broken;
+             image->createTile(0, 9);
+         }},
+        {"insertTile(9,9)",
+         [&] {
+             FailingStdout broken;
+             image->insertTile(&stray);
+         }},
+        {"discardReference() [tile id=<9,9,640,480>]",
+         [&] {
+             FailingStdout broken;
+             image->discardReference(&stray);
+         }},
+        {"discardReference() (rendered item was not an ZebTile)",
+         [&] {
+             FailingStdout broken;
+             image->discardReference(&notATile);
+         }},
+        {"discardReference() (rendered item was NULL)",
+         [&] {
+             FailingStdout broken;
+             image->discardReference(nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        try {
+            c.run();
+            ADD_FAILURE() << "no error";
+        } catch (const VxcError& e) {
+            EXPECT_EQ(e.getCode(), 10);
+            EXPECT_EQ(e.getLine(), 1478);
+            const std::string text = e.getText();
+            EXPECT_NE(text.find(std::string("\nUnknown exception during ") + c.where +
+                                "\nagainst Zeb2DImage with"),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("\nWindows function GetLastError() returned error code value "),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
+
+TEST(Zeb2DImage, DiscardReferenceReportsItsThreeProblemsAndThrowsNothing) {
+    VxcSmartPtr<PatternOp> op(new PatternOp(1000, 700, simpleOrg(100, 100)));
+    Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 1000, 700), op, nullptr));
+    ZebTile stray(image->dataOrg(), ZebTileId(9, 9, nullptr));
+    ZebTile notEntered(image->dataOrg(), ZebTileId(1, 1, nullptr));
+    CountingItem notATile;
+    std::ostringstream address;
+    address << reinterpret_cast<intptr_t>(static_cast<ZebRenderedItem*>(&stray));
+    testing::internal::CaptureStdout();
+    image->discardReference(nullptr);
+    image->discardReference(&notATile);
+    image->discardReference(&stray);
+    image->discardReference(&notEntered);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Not a tile in Zeb2DImage::discardReference\n"
+              "Not a tile in Zeb2DImage::discardReference\n"
+              "OUT OF RANGE -- discardReference " +
+                  address.str() +
+                  " 9 9 5 4\n"
+                  "Invalid tile in Zeb2DImage::discardReference\n");
+}
+
+// An op of width 0 with tile width 0 leaves nothing to size the tiles from.
+TEST(Zeb2DImage, OpWithoutATileSizeIsRefused) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "height 0" : "width 0");
+        const int32_t w = wide ? 640 : 0;
+        const int32_t h = wide ? 0 : 480;
+        VxcSmartPtr<PatternOp> op(
+            new PatternOp(w, h, wide ? simpleOrg(128, 0) : simpleOrg(0, 128)));
+        try {
+            Zeb2DImage image(ZebTileId(0, 0, w, h), op, nullptr);
+            FAIL() << "no error";
+        } catch (const VxcError& e) {
+            EXPECT_EQ(e.getCode(), 3);
+            EXPECT_NE(std::string(e.getText()).find("Zeb2DImage error: the op gives no tile size"),
+                      std::string::npos)
+                << e.getText();
+        }
+    }
 }
 
 } // namespace
