@@ -6,6 +6,9 @@
 #include "MdkInitOrder.h"
 #include "MdkSchemaWords.h"
 
+#include <iterator>
+#include <vector>
+
 namespace {
 
 template <class Facet> bool registerPrototype(const char* facetName, const char* typeName) {
@@ -31,10 +34,14 @@ template <class Facet> bool registerPrototype(const char* facetName, const char*
 struct Registrations {
     bool registered[42];
     Registrations()
-        : registered{MDK_ENUMERATION_TYPES(MDK_REGISTER_ENUMERATION)
-                         MDK_BOUND_TYPES(MDK_REGISTER_MINIMUM)
-                             MDK_BOUND_TYPES(MDK_REGISTER_MAXIMUM)} {}
+        : registered{MDK_ENUMERATION_TYPES(MDK_REGISTER_ENUMERATION) MDK_BOUND_TYPES(
+              MDK_REGISTER_MINIMUM) MDK_BOUND_TYPES(MDK_REGISTER_MAXIMUM)} {}
 };
 MDK_INIT_FACET_PROTOTYPES const Registrations g_registrations;
 
 } // namespace
+
+std::vector<bool> mdkFacetRegistrationResultsForTesting() {
+    return std::vector<bool>(std::begin(g_registrations.registered),
+                             std::end(g_registrations.registered));
+}

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+// The results of the 42 registrations made at load, in their order.
+std::vector<bool> mdkFacetRegistrationResultsForTesting();
+
 class MdkFacetRegistry final {
 public:
     using Table = std::map<VxString, MdkFacetPtr, MdkKeyLess>;

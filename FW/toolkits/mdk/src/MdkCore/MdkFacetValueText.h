@@ -51,8 +51,8 @@ inline bool readElement(std::istream& in, uint32_t& value) {
     return readUnsigned(in, value);
 }
 template <class T>
-    requires std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> ||
-             std::is_same_v<T, float> || std::is_same_v<T, double>
+requires std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, float> ||
+    std::is_same_v<T, double>
 bool readElement(std::istream& in, T& value) {
     value = 0;
     in >> value;

@@ -62,7 +62,7 @@ bool inNamespace(const VxString& name, const VxString& nameSpace) {
 } // namespace
 
 std::vector<MdkMetadataPtr> MdkMetadataComposite::items(const VxString& nameSpace, int32_t first,
-                                                         int32_t second) const {
+                                                        int32_t second) const {
     std::vector<MdkMetadataPtr> out;
     collect(nameSpace, 1, first, second, out);
     return out;

@@ -12,9 +12,7 @@
 template <class T> struct MdkTypeCodeOf;
 
 #define MDK_VALUE_TYPE(type, code)                                                                 \
-    template <> struct MdkTypeCodeOf<type> {                                                       \
-        static constexpr MdkTypeCode value = (code);                                               \
-    };                                                                                             \
+    template <> struct MdkTypeCodeOf<type> { static constexpr MdkTypeCode value = (code); };       \
     template <> struct MdkTypeCodeOf<std::vector<type>> {                                          \
         static constexpr MdkTypeCode value = (code) + 1;                                           \
     }
