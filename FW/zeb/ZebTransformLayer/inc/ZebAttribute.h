@@ -64,6 +64,8 @@ public:
 
     const std::string& name() const { return m_name; }
     bool locked() const { return m_locked; }
+    // Nothing in the framework locks an attribute.
+    void setLockedForTesting(bool locked) { m_locked = locked; }
     uint32_t stamp() const { return m_stamp; }
 
     // Appends `callback`; the list owns it from here on.

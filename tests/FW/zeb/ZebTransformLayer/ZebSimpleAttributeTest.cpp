@@ -125,6 +125,18 @@ TEST(ZebSimpleAttributeTest, ColorSpaceSwapsTheCountedPointerAndReadsNull) {
     EXPECT_EQ(written(*space), "NULL");
 }
 
+TEST(ZebSimpleAttributeTest, LockedAttributeRefusesEveryChangeWithItsName) {
+    auto count = make("frozen count", 3);
+    count->setLockedForTesting(true);
+    const uint32_t stamp = count->stamp();
+    std::istringstream in("5");
+    EXPECT_ZEB_ERROR(count->set(4), 21, "\nfrozen count");
+    EXPECT_ZEB_ERROR(count->read(in), 21, "\nfrozen count");
+    EXPECT_ZEB_ERROR(count->getMutable(), 21, "\nfrozen count");
+    EXPECT_EQ(count->get(), 3);
+    EXPECT_EQ(count->stamp(), stamp);
+}
+
 TEST(ZebSimpleAttributeTest, FactoryRegistersTheOwnersChangeHandler) {
     ZebTestTransformPtr t(new ZebTestTransform("T"));
     auto flag = ZebSimpleAttribute<bool>::create("flag", false, t.get());
