@@ -45,3 +45,12 @@ std::vector<bool> mdkFacetRegistrationResultsForTesting() {
     return std::vector<bool>(std::begin(g_registrations.registered),
                              std::end(g_registrations.registered));
 }
+
+// A plain C name, so a test can find this hidden function in the symbol table
+// of a loaded plug-in and ask that plug-in's own registry.
+extern "C" int mdkFacetPrototypeCountForTesting() {
+    for (bool registered : g_registrations.registered)
+        if (!registered)
+            return -1;
+    return static_cast<int>(MdkFacetRegistry::instance().entriesForTesting().size());
+}

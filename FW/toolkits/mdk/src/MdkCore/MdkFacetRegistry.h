@@ -17,6 +17,8 @@
 
 // The results of the 42 registrations made at load, in their order.
 std::vector<bool> mdkFacetRegistrationResultsForTesting();
+// The registry's entry count when all 42 registrations succeeded, else -1.
+extern "C" int mdkFacetPrototypeCountForTesting();
 
 class MdkFacetRegistry final {
 public:
