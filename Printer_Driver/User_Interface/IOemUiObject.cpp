@@ -128,9 +128,9 @@ STDMETHODIMP IOemUiObject::DriverEvent(DWORD, DWORD, LPBYTE, LPARAM) {
     return S_OK;
 }
 
-STDMETHODIMP IOemUiObject::QueryColorProfile(HANDLE, POEMUIOBJ, PDEVMODEW, PVOID,
-                                             ULONG ulQueryMode, VOID* pvProfileData,
-                                             ULONG* pcbProfileData, FLONG* pflProfileData) {
+STDMETHODIMP IOemUiObject::QueryColorProfile(HANDLE, POEMUIOBJ, PDEVMODEW, PVOID, ULONG ulQueryMode,
+                                             VOID* pvProfileData, ULONG* pcbProfileData,
+                                             FLONG* pflProfileData) {
     if (ulQueryMode != QCP_DEVICEPROFILE)
         return E_FAIL;
     if (!pcbProfileData) {

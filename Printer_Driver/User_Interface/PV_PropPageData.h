@@ -12,18 +12,18 @@ inline constexpr char kPropPageDataEnd[] = "***PropPageData: End***";
 inline constexpr size_t kPropPageCount = 2;
 
 struct PropPageData {
-    char StartMarker[28];                   // 25 characters, then zeros
-    POEMUIPSPARAM pOemUiPsParam;            // the sheet's initial parameter
-    PFNCOMPROPSHEET pfnComPropSheet;        // the sheet's function
-    HANDLE hComPropSheet;                   // the sheet handle
-    PROPSHEETPAGEW Pages[kPropPageCount];   // in page order
-    HANDLE hPages[kPropPageCount];          // as CPSFUNC_ADD_PROPSHEETPAGEW gave them
-    HWND hDlg;                              // the page last initialised or activated
-    WCHAR Text[MAX_PATH];                   // empty when the block is made
-    PVOID pExtra;                           // a further global block, null at first
-    DWORD Applied;                          // 1 once a page applied
-    BYTE Changed;                           // the configuration page has changes
-    BYTE Padding[4];                        // puts the end marker at the very end
+    char StartMarker[28];                        // 25 characters, then zeros
+    POEMUIPSPARAM pOemUiPsParam;                 // the sheet's initial parameter
+    PFNCOMPROPSHEET pfnComPropSheet;             // the sheet's function
+    HANDLE hComPropSheet;                        // the sheet handle
+    PROPSHEETPAGEW Pages[kPropPageCount];        // in page order
+    HANDLE hPages[kPropPageCount];               // as CPSFUNC_ADD_PROPSHEETPAGEW gave them
+    HWND hDlg;                                   // the page last initialised or activated
+    WCHAR Text[MAX_PATH];                        // empty when the block is made
+    PVOID pExtra;                                // a further global block, null at first
+    DWORD Applied;                               // 1 once a page applied
+    BYTE Changed;                                // the configuration page has changes
+    BYTE Padding[4];                             // puts the end marker at the very end
     char EndMarker[sizeof kPropPageDataEnd - 1]; // no terminator
 };
 

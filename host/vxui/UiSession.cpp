@@ -61,10 +61,14 @@ struct DriverItem {
     BYTE dmPubId;
 };
 constexpr DriverItem kDriverItems[] = {
-    {u"Orientation", DMPUB_ORIENTATION}, {u"Copies", DMPUB_COPIES_COLLATE},
-    {u"Color", DMPUB_COLOR},             {u"ICM Method", DMPUB_ICMMETHOD},
-    {u"ICM Intent", DMPUB_ICMINTENT},    {u"Pages per Sheet", DMPUB_NUP},
-    {u"Media Type", DMPUB_MEDIATYPE},    {u"Output Bin", DMPUB_OUTPUTBIN},
+    {u"Orientation", DMPUB_ORIENTATION},
+    {u"Copies", DMPUB_COPIES_COLLATE},
+    {u"Color", DMPUB_COLOR},
+    {u"ICM Method", DMPUB_ICMMETHOD},
+    {u"ICM Intent", DMPUB_ICMINTENT},
+    {u"Pages per Sheet", DMPUB_NUP},
+    {u"Media Type", DMPUB_MEDIATYPE},
+    {u"Output Bin", DMPUB_OUTPUTBIN},
 };
 
 std::string utf8(const char16_t* text) {
@@ -99,24 +103,17 @@ struct DevmodeField {
     enum { Text, Int32, Int16, Byte } type;
     size_t length; // characters of a text
 };
-#define VX_FIELD(name, type, length) {#name, offsetof(DicomDevmode, name), DevmodeField::type, length}
+#define VX_FIELD(name, type, length)                                                               \
+    { #name, offsetof(DicomDevmode, name), DevmodeField::type, length }
 constexpr DevmodeField kDevmodeFields[] = {
-    VX_FIELD(Printer_Model, Text, 32),
-    VX_FIELD(Manufacturer, Text, 32),
-    VX_FIELD(Driver_AE_Title, Text, 17),
-    VX_FIELD(Implementation_Name, Text, 32),
-    VX_FIELD(Implementation_UID, Text, 32),
-    VX_FIELD(Printer_AE_Title, Text, 17),
-    VX_FIELD(IP_Address, Text, 16),
-    VX_FIELD(Network_Printer_Name, Text, 32),
-    VX_FIELD(Port_Number, Text, 8),
-    VX_FIELD(IP_Address_Flag, Byte, 0),
-    VX_FIELD(Print_Priority, Int32, 0),
-    VX_FIELD(Magnification_Type, Int32, 0),
-    VX_FIELD(Border_Density, Int32, 0),
-    VX_FIELD(Min_Density, Int16, 0),
-    VX_FIELD(Max_Density, Int16, 0),
-    VX_FIELD(Apply_PLUT, Byte, 0),
+    VX_FIELD(Printer_Model, Text, 32),      VX_FIELD(Manufacturer, Text, 32),
+    VX_FIELD(Driver_AE_Title, Text, 17),    VX_FIELD(Implementation_Name, Text, 32),
+    VX_FIELD(Implementation_UID, Text, 32), VX_FIELD(Printer_AE_Title, Text, 17),
+    VX_FIELD(IP_Address, Text, 16),         VX_FIELD(Network_Printer_Name, Text, 32),
+    VX_FIELD(Port_Number, Text, 8),         VX_FIELD(IP_Address_Flag, Byte, 0),
+    VX_FIELD(Print_Priority, Int32, 0),     VX_FIELD(Magnification_Type, Int32, 0),
+    VX_FIELD(Border_Density, Int32, 0),     VX_FIELD(Min_Density, Int16, 0),
+    VX_FIELD(Max_Density, Int16, 0),        VX_FIELD(Apply_PLUT, Byte, 0),
     VX_FIELD(PLUT_File, Text, MAX_PATH),
 };
 #undef VX_FIELD

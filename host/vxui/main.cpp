@@ -14,25 +14,24 @@ namespace {
 
 void usage(FILE* out) {
     std::fprintf(
-        out,
-        "usage: vxui [options] [SCRIPT]\n"
-        "Shows the printer's document properties through the user-interface plug-in and\n"
-        "applies the script's lines (from SCRIPT, or \"-\" for standard input; without\n"
-        "one the sheet is shown and cancelled):\n"
-        "  show                the sheet: its option items and the active page\n"
-        "  page N              activate page N (1 DICOM Configuration, 2 About)\n"
-        "  type ID TEXT        type TEXT into control ID of the active page\n"
-        "  choose ID INDEX     choose entry INDEX (from 0) of list ID\n"
-        "  item N VALUE        set option item N (1 switch: 0 Yes, 1 No; 2 file: a path)\n"
-        "  apply               apply the sheet and keep it open\n"
-        "  ok                  apply and close; the devmode is written to --devmode FILE\n"
-        "  cancel              close without applying\n"
-        "  initialize          send the printer-initialisation event (install check)\n"
-        "Options:\n"
-        "  --printer NAME      printer name (default \"Tamro Film\")\n"
-        "  --home DIR          state home (default $VXDICOM_HOME or ~/.local/state/vxdicom)\n"
-        "  --devmode FILE      private devmode (1048 bytes) to start from and to write on ok\n"
-        "  --plugin FILE       the plug-in to load (default: the one built with vxui)\n");
+        out, "usage: vxui [options] [SCRIPT]\n"
+             "Shows the printer's document properties through the user-interface plug-in and\n"
+             "applies the script's lines (from SCRIPT, or \"-\" for standard input; without\n"
+             "one the sheet is shown and cancelled):\n"
+             "  show                the sheet: its option items and the active page\n"
+             "  page N              activate page N (1 DICOM Configuration, 2 About)\n"
+             "  type ID TEXT        type TEXT into control ID of the active page\n"
+             "  choose ID INDEX     choose entry INDEX (from 0) of list ID\n"
+             "  item N VALUE        set option item N (1 switch: 0 Yes, 1 No; 2 file: a path)\n"
+             "  apply               apply the sheet and keep it open\n"
+             "  ok                  apply and close; the devmode is written to --devmode FILE\n"
+             "  cancel              close without applying\n"
+             "  initialize          send the printer-initialisation event (install check)\n"
+             "Options:\n"
+             "  --printer NAME      printer name (default \"Tamro Film\")\n"
+             "  --home DIR          state home (default $VXDICOM_HOME or ~/.local/state/vxdicom)\n"
+             "  --devmode FILE      private devmode (1048 bytes) to start from and to write on ok\n"
+             "  --plugin FILE       the plug-in to load (default: the one built with vxui)\n");
 }
 
 } // namespace

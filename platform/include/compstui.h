@@ -15,6 +15,7 @@ typedef struct _OPTPARAM {
     LPARAM lParam;
     ULONG_PTR dwReserved[2];
 } OPTPARAM, *POPTPARAM;
+static_assert(sizeof(OPTPARAM) == 48 && offsetof(OPTPARAM, pData) == 8);
 
 typedef struct _OPTTYPE {
     WORD cbSize;
@@ -27,6 +28,7 @@ typedef struct _OPTTYPE {
     WORD wReserved[3];
     ULONG_PTR dwReserved[3];
 } OPTTYPE, *POPTTYPE;
+static_assert(sizeof(OPTTYPE) == 48 && offsetof(OPTTYPE, pOptParam) == 8);
 
 #define TVOT_2STATES 0
 #define TVOT_3STATES 1

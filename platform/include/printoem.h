@@ -187,6 +187,10 @@ struct _OEMCUIPPARAM {
     PVOID pOEMUserData;
     OEMCUIPCALLBACK OEMCUIPCallback;
 };
+static_assert(sizeof(OEMCUIPPARAM) == 120);
+static_assert(offsetof(OEMCUIPPARAM, pOEMDM) == 56 && offsetof(OEMCUIPPARAM, pDrvOptItems) == 72);
+static_assert(offsetof(OEMCUIPPARAM, pOEMOptItems) == 88);
+static_assert(offsetof(OEMCUIPPARAM, OEMCUIPCallback) == 112);
 
 // The initial parameter of a document sheet handed to a plug-in.
 typedef struct _OEMUIPSPARAM {
@@ -202,6 +206,7 @@ typedef struct _OEMUIPSPARAM {
     DWORD dwFlags;
     PVOID pOemEntry;
 } OEMUIPSPARAM, *POEMUIPSPARAM;
+static_assert(sizeof(OEMUIPSPARAM) == 88 && offsetof(OEMUIPSPARAM, pOEMDM) == 56);
 
 #define OEMCUIP_DOCPROP 1
 #define OEMCUIP_PRNPROP 2

@@ -59,8 +59,7 @@ TEST_F(VxUiEndToEndTest, ScriptsGiveTheirReferenceTranscripts) {
         SCOPED_TRACE(name);
         fs::remove_all(dir / "home");
         fs::remove(dir / "dm.bin");
-        ASSERT_EQ(vxui({"--devmode", "dm.bin", (caseDir(name) / "Inputs/script.txt").string()}),
-                  0)
+        ASSERT_EQ(vxui({"--devmode", "dm.bin", (caseDir(name) / "Inputs/script.txt").string()}), 0)
             << readText(dir / "err.txt");
         EXPECT_EQ(output(), readText(caseDir(name) / "ref/transcript.txt"));
     }
@@ -104,8 +103,8 @@ TEST_F(VxUiEndToEndTest, CancelWritesNothingAndBadScriptsAreRefused) {
 
 TEST_F(VxUiEndToEndTest, DevmodeWrittenByVxuiIsPrintedByVxprint) {
     std::ofstream(dir / "film.lut", std::ios::binary) << std::string(300, '\x7f');
-    std::ofstream(dir / "plut.txt") << "item 1 0\nitem 2 " << (dir / "film.lut").string()
-                                    << "\nok\n";
+    std::ofstream(dir / "plut.txt")
+        << "item 1 0\nitem 2 " << (dir / "film.lut").string() << "\nok\n";
     ASSERT_EQ(vxui({"--devmode", "dm.bin", (dir / "plut.txt").string()}), 0)
         << readText(dir / "err.txt");
     std::string image = (fs::path(E2E_DIR) / "sample_film/Inputs/grey_test_film.png").string();

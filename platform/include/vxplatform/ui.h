@@ -37,7 +37,7 @@
 
 // ---- resources -------------------------------------------------------------
 struct VxResourceEntry {
-    std::string kind;  // "string", "dialog", or another block's kind
+    std::string kind; // "string", "dialog", or another block's kind
     int id = 0;
     int language = 0;
     std::vector<std::string> fields;             // the fields after ID and LANG

@@ -107,9 +107,9 @@ bool VxUiSheet::activate(size_t index) {
         return false; // the page keeps the activation
     Page& page = *s.pages[index];
     if (!page.window) {
-        page.window = CreateDialogParamW(page.record.hInstance, page.record.pszTemplate, s.frame,
-                                         page.record.pfnDlgProc,
-                                         reinterpret_cast<LPARAM>(&page.record));
+        page.window =
+            CreateDialogParamW(page.record.hInstance, page.record.pszTemplate, s.frame,
+                               page.record.pfnDlgProc, reinterpret_cast<LPARAM>(&page.record));
         if (!page.window)
             return false;
     }

@@ -199,8 +199,7 @@ LRESULT controlMessage(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
             !lParam)
             return CB_ERR;
         bool sorted = (isCombo && (w.style & CBS_SORT)) || (isList && (w.style & LBS_SORT));
-        return static_cast<LRESULT>(
-            insertItem(w, reinterpret_cast<const WCHAR*>(lParam), sorted));
+        return static_cast<LRESULT>(insertItem(w, reinterpret_cast<const WCHAR*>(lParam), sorted));
     }
     case CB_DELETESTRING:
         if (!isCombo || wParam >= w.items.size())
@@ -465,8 +464,7 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) > 0 ? TRUE
-                                                                                      : FALSE;
+        return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) > 0 ? TRUE : FALSE;
     });
 }
 

@@ -20,7 +20,8 @@ class FakeDriverUI final : public IPrintOemDriverUI {
 public:
     STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
         ++queries;
-        if (!refuse && (IsEqualIID(riid, IID_IPrintOemDriverUI) || IsEqualIID(riid, IID_IUnknown))) {
+        if (!refuse &&
+            (IsEqualIID(riid, IID_IPrintOemDriverUI) || IsEqualIID(riid, IID_IUnknown))) {
             *ppv = this;
             AddRef();
             return S_OK;
@@ -138,8 +139,8 @@ TEST_F(UiPluginTest, GetInfoChecksModeNeededSizeAndBuffer) {
         DWORD value;
     } cases[] = {
         {"null needed size", OEMGI_GETSIGNATURE, 4, true, E_FAIL, ERROR_INVALID_PARAMETER, 0, 0},
-        {"interface version", OEMGI_GETINTERFACEVERSION, 4, false, E_FAIL,
-         ERROR_INVALID_PARAMETER, kLastErrorSentinel, 0},
+        {"interface version", OEMGI_GETINTERFACEVERSION, 4, false, E_FAIL, ERROR_INVALID_PARAMETER,
+         kLastErrorSentinel, 0},
         {"unknown mode", 9, 4, false, E_FAIL, ERROR_INVALID_PARAMETER, kLastErrorSentinel, 0},
         {"signature, 3 bytes", OEMGI_GETSIGNATURE, 3, false, E_FAIL, ERROR_INSUFFICIENT_BUFFER, 4,
          0},

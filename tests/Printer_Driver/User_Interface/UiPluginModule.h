@@ -46,8 +46,8 @@ public:
     // A new plug-in object through the class factory; null on failure.
     IPrintOemUI* createObject() const {
         IClassFactory* factory = nullptr;
-        if (getClassObject(kUiPluginClsid, IID_IClassFactory,
-                           reinterpret_cast<void**>(&factory)) != S_OK)
+        if (getClassObject(kUiPluginClsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)) !=
+            S_OK)
             return nullptr;
         IPrintOemUI* object = nullptr;
         factory->CreateInstance(nullptr, IID_IPrintOemUI, reinterpret_cast<void**>(&object));

@@ -73,18 +73,22 @@ void expectTemplate(HMODULE module, int id, const char* title, int cx, int cy,
     const VxResourceEntry* dialog = VxFindResource(module, "dialog", id);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->language, 0x0409);
-    std::vector<std::string> head = {"0", "0", std::to_string(cx), std::to_string(cy),
-                                     "0x80C800C0", "MS Shell Dlg", "8", title};
+    std::vector<std::string> head = {
+        "0", "0", std::to_string(cx), std::to_string(cy), "0x80C800C0", "MS Shell Dlg", "8", title};
     EXPECT_EQ(dialog->fields, head);
     ASSERT_EQ(dialog->lines.size(), count);
     for (size_t i = 0; i < count; ++i) {
         const ControlRow& r = rows[i];
         char style[16];
         std::snprintf(style, sizeof style, "0x%08X", r.style);
-        std::vector<std::string> expected = {"control",         std::to_string(r.id),
-                                             r.cls,             std::to_string(r.x),
-                                             std::to_string(r.y), std::to_string(r.cx),
-                                             std::to_string(r.cy), style,
+        std::vector<std::string> expected = {"control",
+                                             std::to_string(r.id),
+                                             r.cls,
+                                             std::to_string(r.x),
+                                             std::to_string(r.y),
+                                             std::to_string(r.cx),
+                                             std::to_string(r.cy),
+                                             style,
                                              r.text};
         EXPECT_EQ(dialog->lines[i], expected) << "control " << i;
     }
@@ -95,8 +99,8 @@ void expectTemplate(HMODULE module, int id, const char* title, int cx, int cy,
 TEST(UiResourcesTest, PageTemplatesHoldTheirControlsInOrder) {
     UiPluginModule module;
     ASSERT_TRUE(module.loaded()) << dlerror();
-    expectTemplate(module.handle(), IDD_DICOM_CONFIG, "DICOM Configuration", 292, 254,
-                   kConfigPage, std::size(kConfigPage));
+    expectTemplate(module.handle(), IDD_DICOM_CONFIG, "DICOM Configuration", 292, 254, kConfigPage,
+                   std::size(kConfigPage));
     expectTemplate(module.handle(), IDD_ABOUT, "About", 292, 290, kAboutPage,
                    std::size(kAboutPage));
 }

@@ -89,10 +89,10 @@ TEST_F(SheetTest, PagesAreAddedWithHandlesAndMadeOnFirstActivation) {
     EXPECT_EQ(GetParent(sheet.pageWindow(1)), sheet.window());
     ASSERT_TRUE(sheet.activate(0));
     ASSERT_TRUE(sheet.activate(1));
-    EXPECT_EQ(g_log, (std::vector<std::string>{"Second init 101", "Second setactive",
-                                               "Second killactive", "Controls init 100",
-                                               "Controls setactive", "Controls killactive",
-                                               "Second setactive"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"Second init 101", "Second setactive", "Second killactive",
+                                        "Controls init 100", "Controls setactive",
+                                        "Controls killactive", "Second setactive"}));
 }
 
 TEST_F(SheetTest, KillActiveResultKeepsThePage) {
