@@ -284,4 +284,217 @@ RefImage<T> fixedBicubic(const RefImage<T>& in, int32_t outWidth, int32_t outHei
     return out;
 }
 
+
+// ---- 8-bit op (phases of 1/n, products from a table) ----
+
+// T(p, k) = (p / n) * k rounded half away from zero; for 16 phases p * 0.0625 * k.
+inline int32_t phaseProduct(int32_t p, int32_t n, int32_t k) {
+    const double v = n == 16 ? p * 0.0625 * k : static_cast<double>(p) / n * k;
+    return static_cast<int32_t>(v >= 0 ? v + 0.5 : v - 0.5);
+}
+
+// The column (row) at or left of the sample and its phase; a fraction that
+// rounds to a whole one takes the next sample at phase 0.
+struct Phase {
+    int64_t index;
+    int32_t phase;
+};
+
+inline Phase phaseOf(int64_t i, int64_t in, int64_t out, int32_t n) {
+    const Position p = position(i, in, out);
+    const auto phase = static_cast<int32_t>(p.fraction * n + 0.5);
+    if (phase >= n)
+        return {p.whole + 1, 0};
+    return {p.whole, phase};
+}
+
+inline RefImage<unsigned char> eightBit(const RefImage<unsigned char>& in, int32_t outWidth,
+                                        int32_t outHeight, int32_t outBands, int32_t n = 16) {
+    auto f = [n](int32_t a, int32_t b, int32_t p) {
+        return static_cast<unsigned char>(a + phaseProduct(p, n, b - a));
+    };
+    RefImage<unsigned char> out(outWidth, outHeight, outBands);
+    for (int32_t y = 0; y < outHeight; ++y) {
+        const Phase py = phaseOf(y, in.height, outHeight, n);
+        for (int32_t x = 0; x < outWidth; ++x) {
+            const Phase px = phaseOf(x, in.width, outWidth, n);
+            for (int32_t ob = 0; ob < outBands; ++ob) {
+                const int32_t b = std::min(ob, in.bands - 1);
+                auto s = [&](int64_t c, int64_t r) { return int32_t{in.at(c, r, b)}; };
+                const int64_t X = px.index, Y = py.index;
+                int32_t v;
+                if (in.width == outWidth) {
+                    v = f(s(X, Y), s(X, Y + 1), py.phase);
+                } else if (in.width < outWidth) {
+                    // Vertical first.
+                    const int32_t left = f(s(X, Y), s(X, Y + 1), py.phase);
+                    const int32_t right = f(s(X + 1, Y), s(X + 1, Y + 1), py.phase);
+                    v = f(left, right, px.phase);
+                } else {
+                    // Horizontal first.
+                    const int32_t top = f(s(X, Y), s(X + 1, Y), px.phase);
+                    const int32_t bottom = f(s(X, Y + 1), s(X + 1, Y + 1), px.phase);
+                    v = f(top, bottom, py.phase);
+                }
+                out(x, y, ob) = static_cast<unsigned char>(v);
+            }
+        }
+    }
+    return out;
+}
+
+// ---- MMX op (14-bit weights, 16-bit lanes, 32-bit sums) ----
+
+inline int32_t mmxBilinearWeight(double fraction) {
+    return static_cast<int32_t>(fraction * 16384 + 0.5);
+}
+
+inline int32_t mmxCubicWeight(double w) {
+    return static_cast<int32_t>(std::floor(w * 16384 + 0.5));
+}
+
+inline int32_t saturate16(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
+
+// floor(sum / 16384) of the sum plus one half.
+inline int64_t mmxScale(int64_t sum) {
+    return floorDiv(sum + 8192, 16384);
+}
+
+inline RefImage<unsigned char> mmxBilinear(const RefImage<unsigned char>& in, int32_t outWidth,
+                                           int32_t outHeight) {
+    RefImage<unsigned char> out(outWidth, outHeight, in.bands);
+    for (int32_t y = 0; y < outHeight; ++y) {
+        const Position py = position(y, in.height, outHeight);
+        const int32_t wy = mmxBilinearWeight(py.fraction);
+        for (int32_t x = 0; x < outWidth; ++x) {
+            const Position px = position(x, in.width, outWidth);
+            const int32_t wx = mmxBilinearWeight(px.fraction);
+            for (int32_t b = 0; b < in.bands; ++b) {
+                auto vertical = [&](int64_t c) -> int64_t {
+                    const int64_t a = in.at(c, py.whole, b);
+                    if (wy == 0)
+                        return a;
+                    return mmxScale(a * (16384 - wy) + in.at(c, py.whole + 1, b) * wy);
+                };
+                const int64_t left = vertical(px.whole);
+                const int64_t v =
+                    wx == 0 ? left : mmxScale(left * (16384 - wx) + vertical(px.whole + 1) * wx);
+                out(x, y, b) = static_cast<unsigned char>(v);
+            }
+        }
+    }
+    return out;
+}
+
+inline RefImage<unsigned char> mmxBicubic(const RefImage<unsigned char>& in, int32_t outWidth,
+                                          int32_t outHeight) {
+    struct Weights {
+        int64_t w[4];
+        bool fraction;
+    };
+    auto weights = [](double t) {
+        const CubicWeights c = cubicWeights(t);
+        Weights w{};
+        for (int m = 0; m < 4; ++m)
+            w.w[m] = mmxCubicWeight(c.w[m]);
+        w.fraction = t != 0;
+        return w;
+    };
+    RefImage<unsigned char> out(outWidth, outHeight, in.bands);
+    for (int32_t y = 0; y < outHeight; ++y) {
+        const Position py = position(y, in.height, outHeight);
+        const Weights wy = weights(py.fraction);
+        for (int32_t x = 0; x < outWidth; ++x) {
+            const Position px = position(x, in.width, outWidth);
+            const Weights wx = weights(px.fraction);
+            for (int32_t b = 0; b < in.bands; ++b) {
+                auto vertical = [&](int64_t c) -> int64_t {
+                    if (!wy.fraction)
+                        return in.at(c, py.whole, b);
+                    int64_t sum = 0;
+                    for (int m = 0; m < 4; ++m)
+                        sum += in.at(c, py.whole - 1 + m, b) * wy.w[m];
+                    return saturate16(mmxScale(sum));
+                };
+                int64_t u;
+                if (!wx.fraction) {
+                    u = vertical(px.whole);
+                } else {
+                    int64_t sum = 0;
+                    for (int m = 0; m < 4; ++m)
+                        sum += vertical(px.whole - 1 + m) * wx.w[m];
+                    u = saturate16(mmxScale(sum));
+                }
+                out(x, y, b) = static_cast<unsigned char>(std::clamp<int64_t>(u, 0, 255));
+            }
+        }
+    }
+    return out;
+}
+
+// ---- user-kernel ops (caller's function, double sums) ----
+
+// The centre tap of output pixel i for a support of n taps (the nearest
+// pixel for odd n, a half going right; floor(x) for even n) and the sample's
+// distance from it.
+inline Position userCentre(int64_t i, int64_t in, int64_t out, int32_t n) {
+    const int64_t numerator = (2 * i + 1) * in;
+    const int64_t centre =
+        n % 2 != 0 ? floorDiv(numerator, 2 * out) : floorDiv(numerator - out, 2 * out);
+    return {centre, static_cast<double>(numerator - out * (2 * centre + 1)) /
+                        static_cast<double>(2 * out)};
+}
+
+template <class T>
+RefImage<T> userResample(const RefImage<T>& in, int32_t outWidth, int32_t outHeight,
+                         double (*xFunction)(double), int32_t xTaps, double (*yFunction)(double),
+                         int32_t yTaps, T minValue, T maxValue) {
+    const int32_t xBefore = (xTaps - 1) / 2;
+    const int32_t yBefore = (yTaps - 1) / 2;
+    const bool fourTaps = xTaps == 4 && yTaps == 4;
+    RefImage<T> out(outWidth, outHeight, in.bands);
+    for (int32_t y = 0; y < outHeight; ++y) {
+        const Position cy = userCentre(y, in.height, outHeight, yTaps);
+        const double e = cy.fraction;
+        std::vector<double> v(static_cast<size_t>(yTaps));
+        for (int32_t j = 0; j < yTaps; ++j)
+            v[j] = yFunction((j - e) - yBefore);
+        if (fourTaps)
+            v = {yFunction(-1 - e), yFunction(-e), yFunction(1 - e), yFunction(2 - e)};
+        for (int32_t x = 0; x < outWidth; ++x) {
+            const Position cx = userCentre(x, in.width, outWidth, xTaps);
+            for (int32_t b = 0; b < in.bands; ++b) {
+                double r = 0;
+                for (int32_t i = 0; i < xTaps; ++i) {
+                    const int64_t c = cx.whole - xBefore + i;
+                    auto s = [&](int32_t j) -> double {
+                        return in.at(c, cy.whole - yBefore + j, b);
+                    };
+                    double column = 0;
+                    if (fourTaps) {
+                        column = ((s(3) * v[3] + s(2) * v[2]) + s(0) * v[0]) + s(1) * v[1];
+                    } else {
+                        for (int32_t j = 0; j < yTaps; ++j)
+                            column += s(j) * v[j];
+                    }
+                    r += column * xFunction((i - cx.fraction) - xBefore);
+                }
+                T result;
+                if (r < static_cast<double>(minValue))
+                    result = minValue;
+                else if (r > static_cast<double>(maxValue))
+                    result = maxValue;
+                else if (std::isnan(r))
+                    result = minValue;
+                else
+                    result = roundHalfAway<T>(r);
+                out(x, y, b) = result;
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace ResampleReference

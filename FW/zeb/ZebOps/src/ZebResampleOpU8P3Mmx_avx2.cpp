@@ -1,0 +1,206 @@
+// The AVX2 row kernels of ZebResampleOpU8P3Mmx: four pixels (sixteen 16-bit
+// lanes) per register in the vertical step, two output pixels per register in
+// the horizontal step. The only file built for AVX2; the op calls it only on
+// processors that have it. They give the scalar kernels' bytes.
+#include "ZebResampleOpU8P3MmxKernels.h"
+
+#if defined(__AVX2__)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace {
+
+uint32_t load32(const unsigned char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The four bytes of four pixels from p as sixteen 16-bit lanes: pixels 0 and
+// 1 in the low half, 2 and 3 in the high half.
+__m256i fourPixels(const unsigned char* p, intptr_t step) {
+    const __m128i bytes =
+        _mm_set_epi32(static_cast<int>(load32(p + 3 * step)), static_cast<int>(load32(p + 2 * step)),
+                      static_cast<int>(load32(p + step)), static_cast<int>(load32(p)));
+    return _mm256_cvtepu8_epi16(bytes);
+}
+
+__m256i roundShift(__m256i sums) {
+    return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(8192)), 14);
+}
+
+// Per 128-bit half: unpacklo takes pixels 0 and 2, unpackhi 1 and 3, and
+// packs puts them back in order 0, 1 | 2, 3.
+__m256i weighLow(__m256i a, __m256i b, __m256i word) {
+    return _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), word);
+}
+__m256i weighHigh(__m256i a, __m256i b, __m256i word) {
+    return _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), word);
+}
+
+void store4(int16_t* scratch, __m256i lanes) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch), lanes);
+}
+
+void bilinearVertical(const unsigned char* upper, intptr_t line, intptr_t step, uint64_t word,
+                      bool flat, int16_t* scratch, int32_t count) {
+    const __m256i w = _mm256_set1_epi64x(static_cast<long long>(word));
+    int32_t c = 0;
+    for (; c + 4 <= count; c += 4, upper += 4 * step, scratch += 16) {
+        const __m256i a = fourPixels(upper, step);
+        if (flat) {
+            store4(scratch, a);
+            continue;
+        }
+        const __m256i b = fourPixels(upper + line, step);
+        store4(scratch, _mm256_packs_epi32(roundShift(weighLow(a, b, w)),
+                                           roundShift(weighHigh(a, b, w))));
+    }
+    if (c < count)
+        zebMmxScalarKernels().bilinearVertical(upper, line, step, word, flat, scratch, count - c);
+}
+
+void bicubicVertical(const unsigned char* top, intptr_t line, intptr_t step,
+                     const uint64_t* words, bool flat, int16_t* scratch, int32_t count) {
+    const __m256i w01 = _mm256_set1_epi64x(static_cast<long long>(words[0]));
+    const __m256i w23 = _mm256_set1_epi64x(static_cast<long long>(words[1]));
+    int32_t c = 0;
+    for (; c + 4 <= count; c += 4, top += 4 * step, scratch += 16) {
+        const __m256i s1 = fourPixels(top + line, step);
+        if (flat) {
+            store4(scratch, s1);
+            continue;
+        }
+        const __m256i s0 = fourPixels(top, step);
+        const __m256i s2 = fourPixels(top + 2 * line, step);
+        const __m256i s3 = fourPixels(top + 3 * line, step);
+        const __m256i low = _mm256_add_epi32(weighLow(s0, s1, w01), weighLow(s2, s3, w23));
+        const __m256i high = _mm256_add_epi32(weighHigh(s0, s1, w01), weighHigh(s2, s3, w23));
+        store4(scratch, _mm256_packs_epi32(roundShift(low), roundShift(high)));
+    }
+    if (c < count)
+        zebMmxScalarKernels().bicubicVertical(top, line, step, words, flat, scratch, count - c);
+}
+
+// Entries e and e + 1 interleaved lane by lane, for two output columns: the
+// first in the low half, the second in the high half.
+__m256i pairsAt(const int16_t* first, const int16_t* second) {
+    const __m256i v =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second),
+                            reinterpret_cast<const __m128i*>(first));
+    return _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+}
+
+__m256i wordsOf(uint64_t first, uint64_t second) {
+    return _mm256_set_epi64x(static_cast<long long>(second), static_cast<long long>(second),
+                             static_cast<long long>(first), static_cast<long long>(first));
+}
+
+// The 16-bit results of both halves: the first column's lanes, the second's.
+void lanesOf(__m256i lanes, uint64_t& first, uint64_t& second) {
+    first = static_cast<uint64_t>(_mm256_extract_epi64(lanes, 0));
+    second = static_cast<uint64_t>(_mm256_extract_epi64(lanes, 2));
+}
+
+void bilinearHorizontal(const ZebMmxHorizontalRow& row) {
+    const int16_t* e = row.scratch;
+    unsigned char* out = row.out;
+    int32_t x = 0;
+    for (; x + 2 <= row.count; x += 2) {
+        const int16_t* next = zebMmxNextEntry(row, e, x);
+        const uint64_t w0 = row.words[x];
+        const uint64_t w1 = row.words[x + 1];
+        const __m256i sums = roundShift(_mm256_madd_epi16(pairsAt(e, next), wordsOf(w0, w1)));
+        uint64_t a, b;
+        lanesOf(_mm256_packs_epi32(sums, sums), a, b);
+        // A zero right weight copies the left entry (weighting gives the same).
+        if (zebMmxLane(w0, 1) == 0)
+            std::memcpy(&a, e, sizeof a);
+        if (zebMmxLane(w1, 1) == 0)
+            std::memcpy(&b, next, sizeof b);
+        zebMmxStore(row, out, a);
+        out += row.outPixelStep;
+        zebMmxStore(row, out, b);
+        out += row.outPixelStep;
+        e = zebMmxNextEntry(row, next, x + 1);
+    }
+    if (x < row.count) {
+        ZebMmxHorizontalRow rest = row;
+        rest.scratch = e;
+        rest.steps = row.steps ? row.steps + x : nullptr;
+        rest.words = row.words + x;
+        rest.out = out;
+        rest.count = row.count - x;
+        zebMmxScalarKernels().bilinearHorizontal(rest);
+    }
+}
+
+void bicubicHorizontal(const ZebMmxHorizontalRow& row) {
+    const __m256i c0 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[0]));
+    const __m256i c1 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[1]));
+    const __m256i c2 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[2]));
+    const __m256i c3 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[3]));
+    const int16_t* e = row.scratch;
+    unsigned char* out = row.out;
+    int32_t x = 0;
+    for (; x + 2 <= row.count; x += 2) {
+        const int16_t* next = zebMmxNextEntry(row, e, x);
+        const uint64_t* w = row.words + 2 * static_cast<intptr_t>(x);
+        const __m256i sums =
+            _mm256_add_epi32(_mm256_madd_epi16(pairsAt(e, next), wordsOf(w[0], w[2])),
+                             _mm256_madd_epi16(pairsAt(e + 8, next + 8), wordsOf(w[1], w[3])));
+        const __m256i shifted = roundShift(sums);
+        __m256i u = _mm256_packs_epi32(shifted, shifted);
+        // A column without a fraction takes its second entry as it is.
+        if (!row.flags[x] || !row.flags[x + 1]) {
+            uint64_t a, b;
+            lanesOf(u, a, b);
+            if (!row.flags[x])
+                std::memcpy(&a, e + 4, sizeof a);
+            if (!row.flags[x + 1])
+                std::memcpy(&b, next + 4, sizeof b);
+            u = _mm256_set_epi64x(0, static_cast<long long>(b), 0, static_cast<long long>(a));
+        }
+        u = _mm256_add_epi16(u, c0);
+        u = _mm256_adds_epu16(u, c1);
+        u = _mm256_subs_epu16(u, c2);
+        u = _mm256_add_epi16(u, c3);
+        uint64_t a, b;
+        lanesOf(u, a, b);
+        zebMmxStore(row, out, a);
+        out += row.outPixelStep;
+        zebMmxStore(row, out, b);
+        out += row.outPixelStep;
+        e = zebMmxNextEntry(row, next, x + 1);
+    }
+    if (x < row.count) {
+        ZebMmxHorizontalRow rest = row;
+        rest.scratch = e;
+        rest.steps = row.steps ? row.steps + x : nullptr;
+        rest.words = row.words + 2 * static_cast<intptr_t>(x);
+        rest.flags = row.flags + x;
+        rest.out = out;
+        rest.count = row.count - x;
+        zebMmxScalarKernels().bicubicHorizontal(rest);
+    }
+}
+
+} // namespace
+
+const ZebMmxRowKernels* zebMmxAvx2Kernels() {
+    if (!__builtin_cpu_supports("avx2"))
+        return nullptr;
+    static const ZebMmxRowKernels kernels = {bilinearVertical, bicubicVertical, bilinearHorizontal,
+                                             bicubicHorizontal};
+    return &kernels;
+}
+
+#else
+
+const ZebMmxRowKernels* zebMmxAvx2Kernels() {
+    return nullptr;
+}
+
+#endif
