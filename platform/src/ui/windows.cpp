@@ -721,7 +721,9 @@ std::string VxUiDump(HWND dialog) {
                           kindName(c.kind));
             out += head + quoted(c.text);
             if (c.kind == Kind::ComboBox || c.kind == Kind::DropList) {
-                out += " sel=" + std::to_string(c.curSel) + " of";
+                out += " sel=" + std::to_string(c.curSel);
+                if (!c.items.empty())
+                    out += " of";
                 for (const auto& item : c.items)
                     out += " " + quoted(item);
             }

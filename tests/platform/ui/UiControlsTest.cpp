@@ -83,8 +83,8 @@ TEST_F(ControlsTest, DialogIsBuiltFromItsTemplate) {
                                 "  -     static    \"Label:\"\n"
                                 "  10    edit      \"12\" focus\n"
                                 "  11    edit      \"\"\n"
-                                "  20    droplist  \"\" sel=-1 of\n"
-                                "  21    combobox  \"\" sel=-1 of\n"
+                                "  20    droplist  \"\" sel=-1\n"
+                                "  21    combobox  \"\" sel=-1\n"
                                 "  30    listbox   \"\"\n"
                                 "  40    static    \"value\"\n");
 }
