@@ -294,4 +294,36 @@ TEST(ZebSinkRenderMultiple, RendersEverySinkUnderOneContextAndRefusesOneAlreadyR
     EXPECT_EQ(nested->completions(), 1);
 }
 
+TEST(ZebSinkRenderMultiple, FailureOfOneSinkEndsEveryRenderAndIsRaisedOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        int32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"core error", [] { ZEB_THROW(42, "second sink failed"); }, 42, "second sink failed"},
+        {"foreign", [] { throw std::runtime_error("second sink failed"); }, 203,
+         "Non-VXC exception during multi-sink render"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZebScriptedSinkPtr a(new ZebScriptedSink), b(new ZebScriptedSink);
+        b->onRender = [&](int) { c.raise(); };
+        ZebTestRenderContextPtr context = newContext();
+        try {
+            ZebSink::renderMultiple({a, b}, {ZebDataDescPtr(), ZebDataDescPtr()}, context);
+            ADD_FAILURE() << "no error";
+        } catch (const VxcError& error) {
+            EXPECT_EQ(error.getCode(), c.code);
+            EXPECT_NE(std::string(error.getText()).find(c.text), std::string::npos);
+            EXPECT_EQ(count(error.getText(), "rethrown"), 0u);
+        }
+        EXPECT_EQ(context->getErrors().size(), 1u);
+        EXPECT_EQ(context->completions(), 1);
+        EXPECT_FALSE(a->isRendering());
+        EXPECT_FALSE(b->isRendering());
+    }
+}
+
 } // namespace
