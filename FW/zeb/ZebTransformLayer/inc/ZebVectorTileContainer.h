@@ -94,6 +94,9 @@ public:
     void add(ZebTile* tile) override;
     ZebTile* findTile(const ZebTileId& id) override;
     ZebTile* findOrCreateTile(const ZebTileId& id) override;
+    // The tile leaves its image at once and no longer reports to it; the
+    // image's own reference (hold-all-tiles) is given back.
+    void removeTile(const ZebTileId& id) override;
     // ZebError 122 for a descriptor that is not a ZebImageRequestDesc, 124
     // for a create-missing walk without a region.
     std::unique_ptr<ZebRenderedItemContainer::Iterator>

@@ -278,6 +278,19 @@ ZebTile* ZebVectorTileContainer<ZebTileId>::findOrCreateTile(const ZebTileId& id
     return tile;
 }
 
+void ZebVectorTileContainer<ZebTileId>::removeTile(const ZebTileId& id) {
+    VxcMutexLock guard(m_lock);
+    ZebTile* tile = findTile(id);
+    if (!tile)
+        return;
+    Zeb2DImage* image = m_images.find(id)->second.get();
+    const bool held = image->holdAllTiles();
+    image->discardReference(tile);
+    tile->setOwner(nullptr);
+    if (held && tile->removeReference())
+        delete tile;
+}
+
 void ZebVectorTileContainer<ZebTileId>::discardReference(ZebRenderedItem* item) {
     auto* tile = dynamic_cast<ZebTile*>(item);
     if (!tile)

@@ -1,0 +1,263 @@
+// The vector tile container: images per resolution, tiles, both walks, the
+// tiled images' way back to the transform, and concurrent tile requests.
+#include "ZebGraphTestSupport.h"
+
+#include "ZebVectorTileContainer.h"
+
+#include "ZebErrorExpect.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+#include <vector>
+
+using namespace graphtest;
+
+namespace {
+
+class ZebTileContainerTest : public GraphTest {
+protected:
+    // The source's container after its setup ran (a setup replaces it).
+    ZebVectorTileContainer<ZebTileId>* containerOf(Source& source) {
+        source.output->numBands();
+        return source.output->getTileContainer();
+    }
+
+    // A request over the source's whole space at w x h pixels.
+    VxcSmartPtr<ZebDataDesc> requestAt(Source& source, uint32_t w, uint32_t h) {
+        VxcSmartPtr<ZebXyRegion> region(new ZebXySimpleRegion(source.output->getCoordSpace()));
+        region->selectResolution(w, h);
+        return VxcSmartPtr<ZebDataDesc>(new ZebImageRequestDesc(region, nullptr));
+    }
+};
+
+class OtherDesc : public ZebDataDesc {
+public:
+    ZebDataDescPtr clone() const override { return ZebDataDescPtr(new OtherDesc); }
+};
+
+// Restores the trace flags also when an expectation fails.
+class TraceScope {
+public:
+    explicit TraceScope(int32_t flags) : m_saved(ZebBaseLayerSettings::traceFlags) {
+        ZebBaseLayerSettings::traceFlags = flags;
+    }
+    ~TraceScope() { ZebBaseLayerSettings::traceFlags = m_saved; }
+
+private:
+    int32_t m_saved;
+};
+
+std::vector<ZebTile*> walk(ZebRenderedItemContainer::Iterator& tiles) {
+    std::vector<ZebTile*> seen;
+    for (; !tiles.done(); tiles.next())
+        seen.push_back(dynamic_cast<ZebTile*>(tiles.current()));
+    return seen;
+}
+
+} // namespace
+
+// One image per resolution, ordered by width, then height; column and row
+// take no part in the key.
+TEST_F(ZebTileContainerTest, ImagesAreKeyedOnResolution) {
+    VxcSmartPtr<Source> source(new Source(16, 8, 4));
+    ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+    ZebTilePtr a(container->findOrCreateTile(ZebTileId(1, 0, 16, 8)));
+    ZebTilePtr b(container->findOrCreateTile(ZebTileId(0, 1, 16, 8)));
+    EXPECT_EQ(container->imageCountForTesting(), 1u);
+    ZebTilePtr wide(container->findOrCreateTile(ZebTileId(0, 0, 8, 16)));
+    ZebTilePtr narrow(container->findOrCreateTile(ZebTileId(0, 0, 4, 32)));
+    EXPECT_EQ(container->imageCountForTesting(), 3u);
+    std::unique_ptr<ZebRenderedItemContainer::Iterator> tiles =
+        container->createIterator(0, nullptr);
+    EXPECT_EQ(walk(*tiles), (std::vector<ZebTile*>{narrow.get(), wide.get(), a.get(), b.get()}));
+}
+
+TEST_F(ZebTileContainerTest, AddRefusesAFilledCellAndNonTiles) {
+    VxcSmartPtr<Source> source(new Source(16, 8, 4));
+    source->setLabel("src");
+    ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+    ZebTilePtr first(container->findOrCreateTile(ZebTileId(1, 0, 16, 8)));
+    ZebTilePtr second(new ZebTile(first->dataOrg(), ZebTileId(1, 0, 16, 8), nullptr));
+    EXPECT_ZEB_ERROR(container->add(second.get()), 180,
+                     "Attempted to add a tile that was already present: <1,0,16,8> in connection "
+                     "point out of graphtest::Source labelled src");
+    EXPECT_EQ(container->findTile(ZebTileId(1, 0, 16, 8)), first.get());
+    EXPECT_ZEB_ERROR(container->add(static_cast<ZebTile*>(nullptr)), 4,
+                     "ZebVectorTileContainer::add called with a null pointer");
+    ZebRectBufferPtr buffer(new ZebRectBuffer(simpleOrg(4, 4), ZebPixelRect(0, 0, 4, 4)));
+    ZebRenderedItemContainer& items = *container;
+    EXPECT_ZEB_ERROR(items.add(buffer.get()), 2, "Can only add tiles to a tile container");
+    EXPECT_ZEB_ERROR(items.remove(buffer.get()), 2, "Can only remove tiles from a tile container");
+    ZebTilePtr placed(new ZebTile(first->dataOrg(), ZebTileId(2, 1, 16, 8), nullptr));
+    items.add(placed.get());
+    EXPECT_EQ(container->findTile(ZebTileId(2, 1, 16, 8)), placed.get());
+}
+
+TEST_F(ZebTileContainerTest, FindCreatesNothingFindOrCreateMakesImageAndTile) {
+    VxcSmartPtr<Source> source(new Source(16, 8, 4));
+    ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+    EXPECT_EQ(container->findTile(ZebTileId(0, 0, 16, 8)), nullptr);
+    EXPECT_EQ(container->imageCountForTesting(), 0u);
+    ZebTilePtr tile(container->findOrCreateTile(ZebTileId(3, 1, 16, 8)));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(container->imageCountForTesting(), 1u);
+    EXPECT_FALSE(tile->testFlags(ZebRenderedItem::COMPUTED));
+    EXPECT_EQ(tile->rect(), ZebPixelRect(12, 4, 4, 4));
+    EXPECT_EQ(container->findOrCreateTile(ZebTileId(3, 1, 16, 8)), tile.get());
+}
+
+// The create-missing walk covers the resolution's whole grid, columns
+// fastest; the plain walk only the tiles there are, narrower images first.
+TEST_F(ZebTileContainerTest, BothWalksVisitTilesInGridOrder) {
+    VxcSmartPtr<Source> source(new Source(12, 8, 4));
+    ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+    std::unique_ptr<ZebRenderedItemContainer::Iterator> missing =
+        container->createIterator(true, requestAt(*source, 12, 8));
+    std::vector<ZebTilePtr> held;
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    for (; !missing->done(); missing->next()) {
+        auto* tile = dynamic_cast<ZebTile*>(missing->current());
+        held.emplace_back(tile);
+        cells.emplace_back(tile->tileId().column, tile->tileId().row);
+    }
+    EXPECT_EQ(cells, (std::vector<std::pair<int32_t, int32_t>>{
+                         {0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}));
+    EXPECT_EQ(container->findTile(ZebTileId(2, 1, 12, 8)), held.back().get());
+
+    VxcSmartPtr<Source> other(new Source(12, 8, 4));
+    ZebVectorTileContainer<ZebTileId>* sparse = containerOf(*other);
+    ZebTilePtr big(sparse->findOrCreateTile(ZebTileId(1, 0, 12, 8)));
+    ZebTilePtr small(sparse->findOrCreateTile(ZebTileId(0, 0, 6, 4)));
+    std::unique_ptr<ZebRenderedItemContainer::Iterator> plain = sparse->createIterator(0, nullptr);
+    EXPECT_EQ(walk(*plain), (std::vector<ZebTile*>{small.get(), big.get()}));
+    ZebRenderedItemContainer::Iterator handle(*sparse, nullptr);
+    EXPECT_EQ(walk(handle).size(), 2u);
+}
+
+TEST_F(ZebTileContainerTest, WalkRefusesBadDescriptors) {
+    VxcSmartPtr<Source> source(new Source(12, 8, 4));
+    ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+    EXPECT_ZEB_ERROR(container->createIterator(true, ZebDataDescPtr(new OtherDesc)), 122,
+                     "The DataDesc for iterating over an output connection point that is an image "
+                     "output connection point was not an ZebImageRequestDesc");
+    EXPECT_ZEB_ERROR(container->createIterator(true, ZebDataDescPtr()), 124,
+                     "Null region provided to Iterator");
+}
+
+TEST_F(ZebTileContainerTest, InvalidateAllKeepsTheHoldFlag) {
+    VxcSmartPtr<Source> source(new Source(12, 8, 4));
+    ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+    container->setHoldAllTiles(true);
+    container->findOrCreateTile(ZebTileId(0, 0, 12, 8)); // held by its image only
+    container->findOrCreateTile(ZebTileId(0, 0, 6, 4));
+    container->invalidateAll();
+    EXPECT_EQ(container->imageCountForTesting(), 0u);
+    EXPECT_TRUE(container->holdAllTiles());
+    EXPECT_EQ(container->findTile(ZebTileId(0, 0, 12, 8)), nullptr);
+}
+
+TEST_F(ZebTileContainerTest, DiscardReferenceTakesTilesOfItsImagesOnly) {
+    VxcSmartPtr<Source> source(new Source(12, 8, 4));
+    ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+    ZebRectBufferPtr buffer(new ZebRectBuffer(simpleOrg(4, 4), ZebPixelRect(0, 0, 4, 4)));
+    EXPECT_ZEB_ERROR(container->discardReference(buffer.get()), 181,
+                     "ZebVectorTileContainer::discardReference was called by a rendered item that "
+                     "is not a tile");
+    ZebTilePtr stray(new ZebTile(simpleOrg(4, 4), ZebTileId(0, 0, 99, 99), nullptr));
+    testing::internal::CaptureStdout();
+    container->discardReference(stray.get());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("ZebVectorTileContainer::discardReference was called by a tile that was "
+                        "not in the container " +
+                            std::to_string(reinterpret_cast<intptr_t>(container)) + " " +
+                            std::to_string(reinterpret_cast<intptr_t>(stray.get())) + " {0x",
+                        0),
+              0u)
+        << out;
+    ZebTilePtr tile(container->findOrCreateTile(ZebTileId(1, 1, 12, 8)));
+    container->removeTile(ZebTileId(1, 1, 12, 8));
+    EXPECT_EQ(container->findTile(ZebTileId(1, 1, 12, 8)), nullptr);
+}
+
+TEST_F(ZebTileContainerTest, DescriptionNamesTheOwner) {
+    VxcSmartPtr<Source> source(new Source(12, 8, 4));
+    source->setLabel("src");
+    EXPECT_EQ(containerOf(*source)->description(),
+              "ZebVectorTileContainer<ZebTileId> owned by connection point named 'out' of "
+              "transform labeled 'src'");
+    ZebVectorTileContainerPtr loose(new ZebVectorTileContainer<ZebTileId>(nullptr, false));
+    EXPECT_EQ(loose->description(),
+              "ZebVectorTileContainer<ZebTileId> with no owner connection point");
+}
+
+TEST_F(ZebTileContainerTest, PrintListsEveryImage) {
+    VxcSmartPtr<Source> source(new Source(12, 8, 4));
+    ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+    ZebTilePtr tile(container->findOrCreateTile(ZebTileId(0, 0, 12, 8)));
+    Zeb2DImage* image = container->get2DImage(12, 8);
+    std::ostringstream text;
+    container->print(text);
+    std::ostringstream imageText;
+    image->print(imageText);
+    EXPECT_EQ(text.str(),
+              "TILE CONTAINER " + std::to_string(reinterpret_cast<intptr_t>(container)) +
+                  "\n1:" + imageText.str() + "<0,0,12,8><0,0,12,8>\n-----\nTILE CONTAINER END\n");
+}
+
+// A tile is computed once, on its first request, by the op the transform
+// gives; without an op the transform computes it itself.
+TEST_F(ZebTileContainerTest, TilesAreComputedOnceThroughTheOpOrTheTransform) {
+    VxcSmartPtr<Source> withOp(new Source(12, 8, 4));
+    ZebTilePtr tile = withOp->output->getTile(ZebTileId(1, 1, 12, 8));
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(holdsPattern(ZebRectBufferPtr(tile.get()), ZebPixelRect(4, 4, 4, 4)));
+    EXPECT_EQ(withOp->output->getTile(ZebTileId(1, 1, 12, 8)), tile);
+    EXPECT_EQ(withOp->processCalls, 1);
+
+    VxcSmartPtr<Source> own(new Source(12, 8, 4, false));
+    own->setLabel("src");
+    std::string out;
+    {
+        TraceScope trace(ZEB_TRACE_TILES);
+        testing::internal::CaptureStdout();
+        tile = own->output->getTile(ZebTileId(2, 0, 12, 8));
+        out = testing::internal::GetCapturedStdout();
+    }
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(holdsPattern(ZebRectBufferPtr(tile.get()), ZebPixelRect(8, 0, 4, 4)));
+    EXPECT_EQ(own->ownGenRectCalls, 1);
+    EXPECT_NE(out.find("Resorting to Transform-level computation 2 0out:src:graphtest::Source\n"
+                       "TILE CONTAINER "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("calling genTile for graphtest::Source src output out tile <2,0,12,8>"),
+              std::string::npos)
+        << out;
+}
+
+// Workers of a threaded render pull tiles of one output at once: every tile
+// is computed exactly once and the map stays whole.
+TEST_F(ZebTileContainerTest, ConcurrentRequestsComputeEachTileOnce) {
+    for (bool withOp : {true, false}) {
+        SCOPED_TRACE(withOp ? "through the op" : "through the transform");
+        VxcSmartPtr<Source> source(new Source(64, 64, 4, withOp));
+        source->output->imageStreamData()->addUser(true);
+        ASSERT_EQ(source->output->numBands(), 1);
+        auto pull = [&](bool forward) {
+            for (int32_t i = 0; i < 256; ++i) {
+                const int32_t n = forward ? i : 255 - i;
+                ZebTilePtr tile = source->output->getTile(ZebTileId(n % 16, n / 16, 64, 64));
+                if (!tile || !tile->testFlags(ZebRenderedItem::COMPUTED))
+                    ADD_FAILURE() << "tile " << n << " not computed";
+            }
+        };
+        std::thread first(pull, true);
+        std::thread second(pull, false);
+        first.join();
+        second.join();
+        EXPECT_EQ(withOp ? source->processCalls.load() : source->ownGenRectCalls.load(), 256);
+        source->output->imageStreamData()->addUser(false);
+    }
+}
