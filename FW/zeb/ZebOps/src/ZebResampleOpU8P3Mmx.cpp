@@ -84,7 +84,8 @@ bool ZebResampleOpU8P3Mmx::outputInfo(ZebOpInfo& info, int32_t) {
 
 void ZebResampleOpU8P3Mmx::process(const ZebRectBufferPtr& out, int32_t) {
     if (!image)
-        ZEB_THROW(3, "The op does not refer to any Zeb2DImage");
+        throw ZebError(3, "The op does not refer to any Zeb2DImage", "ZebResampleOpU8p3Mmx.cpp",
+                       __LINE__);
     zebResampleElements(out, ZebDataType::UCHAR);
     if (outWidth == image->width() && outHeight == image->height()) {
         image->fillRWBuffer(out, true);
@@ -114,7 +115,8 @@ void ZebResampleOpU8P3Mmx::resample(const ZebRectBufferPtr& out, bool bicubic) {
     const bool sparse = widthRatio >= taps;
     // The scratch row holds r.width + 2 entries of four lanes.
     if (sparse && int64_t{taps} * o.width > int64_t{r.width} + 2)
-        ZEB_THROW(3, "The scratch row of the MMX resample is too small");
+        throw ZebError(3, "The scratch row of the MMX resample is too small",
+                       "ZebResampleOpU8p3Mmx.cpp", __LINE__);
 
     auto* scratch = reinterpret_cast<int16_t*>(in->bufferStart());
     // The entries one past the region, read at zero weight by whole positions.
