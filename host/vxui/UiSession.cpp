@@ -524,8 +524,6 @@ int Session::run(std::istream* script, std::string& error) {
                 return 2;
             }
             report();
-            if (!m_sheetOpen && line.find("initialize") == std::string::npos)
-                break;
         }
     }
     if (m_sheetOpen) {

@@ -92,6 +92,7 @@ TEST_F(VxUiEndToEndTest, CancelWritesNothingAndBadScriptsAreRefused) {
         {"type 4242 1\n", "vxui: line 1: the active page has no control 4242\n"},
         {"item 1 x\n", "vxui: line 1: item 1 takes a choice number\n"},
         {"show\nfrobnicate\n", "vxui: line 2: unknown command frobnicate\n"},
+        {"cancel\nshow\n", "vxui: line 2: the sheet is closed\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
