@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +146,29 @@ TEST_F(ZebResampleUserOpTest, WorkedExamples) {
         expected.pixels = c.expected;
         expectOutput(*op, expected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
     }
+}
+
+// Several threads process one op: the first builds the tables under the
+// lock, each computes its own vertical weights.
+TEST_F(ZebResampleUserOpTest, ThreadsShareOneOp) {
+    RefImage<short int> in = randomImage<short int>(19, 13, 3, 9);
+    Zeb2DImagePtr image = callerImage(in, ZebLayout::PIXEL_INTERLEAVED, 4, 4);
+    // The tiled image has no lock of its own: its tiles are computed and held
+    // before the threads read them.
+    std::vector<ZebTilePtr> held;
+    for (int32_t x = 0; x < 5; ++x)
+        for (int32_t y = 0; y < 4; ++y)
+            held.push_back(image->getTile(x, y));
+    const Kernel& k = kKernels[1];
+    auto op = userOp<short int>(image, 31, 8, k, -32768, 32767);
+    const RefImage<short int> expected = ResampleReference::userResample<short int>(
+        in, 31, 8, k.x, k.xTaps, k.y, k.yTaps, -32768, 32767);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&] { expectOutput(*op, expected, kTilings[2], ZebLayout::PIXEL_INTERLEAVED); });
+    for (std::thread& t : threads)
+        t.join();
 }
 
 TEST(ZebResampleUserOp, InputRect) {
