@@ -80,11 +80,11 @@ private:
     std::vector<MdkMetadataPtr> m_items;
 };
 
+// clang-format off
 #define MDK_FOR_EACH_VALUE_TYPE(X)                                                                 \
-    X(bool)                                                                                        \
-    X(int8_t)                                                                                      \
-    X(uint8_t) X(int16_t) X(uint16_t) X(int32_t) X(uint32_t) X(float) X(double) X(std::string)     \
-        X(std::u16string)
+    X(bool) X(int8_t) X(uint8_t) X(int16_t) X(uint16_t) X(int32_t) X(uint32_t) X(float)            \
+    X(double) X(std::string) X(std::u16string)
+// clang-format on
 
 #define MDK_DECLARE_METADATA(type)                                                                 \
     extern template class MdkMetadataT<type>;                                                      \
