@@ -14,10 +14,11 @@ std::atomic<bool> Zeb8bitResampleOp::productTableBuilt{false};
 
 namespace {
 
-// Never destroyed: ops may be built and released during static destruction.
+// Guards the one fill of the shared product table; made on first use and
+// deleted once at unload.
 VxcMutex& productTableLock() {
-    static VxcMutex* lock = new VxcMutex;
-    return *lock;
+    static VxcMutex lock;
+    return lock;
 }
 
 int32_t roundHalfAway(double v) {
