@@ -108,6 +108,8 @@ void ZebStreamData::addUser(bool add) {
         ++m_userCount;
         return;
     }
+    if (m_userCount == 0)
+        return; // an unregistration without a registration
     if (--m_userCount == 0) {
         m_caching = false;
         if (container)

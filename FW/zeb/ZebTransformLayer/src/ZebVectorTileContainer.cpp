@@ -311,10 +311,16 @@ void ZebVectorTileContainer<ZebTileId>::discardReference(ZebRenderedItem* item) 
 
 ZebTilePtr ZebVectorTileContainer<ZebTileId>::getTile(const ZebTileId& id) {
     VxcMutexLock guard(m_lock);
-    ZebTilePtr tile(findOrCreateTile(id));
-    if (tile->testFlags(ZebRenderedItem::COMPUTED))
-        return tile;
-    return findOrCreate2DImage(id)->getTile(id.column, id.row);
+    // One lookup of the image; the image makes a missing tile itself.
+    Zeb2DImage* image = findOrCreate2DImage(id);
+    const bool inGrid = id.column >= 0 && id.row >= 0 && id.column < image->tilesAcross() &&
+                        id.row < image->tilesDown();
+    if (inGrid) {
+        ZebTile* tile = image->findTile(id.column, id.row);
+        if (tile && tile->testFlags(ZebRenderedItem::COMPUTED))
+            return ZebTilePtr(tile);
+    }
+    return image->getTile(id.column, id.row);
 }
 
 void ZebVectorTileContainer<ZebTileId>::setHoldAllTiles(bool hold) {

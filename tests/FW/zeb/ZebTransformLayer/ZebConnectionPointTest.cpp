@@ -406,4 +406,29 @@ TEST_F(ZebConnectionPointTest, PointOfADeadTransformHasNoOwner) {
     std::ostringstream text;
     held->print(text, "");
     EXPECT_NE(text.str().find("owner:NULL role:unknown]"), std::string::npos) << text.str();
+
+    // An output of a dead transform asks no one to set it up.
+    VxcSmartPtr<Source> source(new Source(8, 8, 4));
+    ZebImageOutputCPPtr output(source->output);
+    source.release();
+    EXPECT_EQ(output->owner(), nullptr);
+    EXPECT_FALSE(output->isStatusOK());
+    EXPECT_VXC_ERROR(output->numBands(), 3, "has a bad status and no owner transform");
+}
+
+// An output's status needs stream data to be asked of.
+TEST_F(ZebConnectionPointTest, OutputWithoutStreamDataHasNoStatus) {
+    class BareOutput : public ZebOutputConnectionPoint {
+    public:
+        BareOutput() : ZebConnectionPoint("bare"), ZebOutputConnectionPoint("bare") {}
+        const std::type_info& streamDataType() const override { return typeid(void); }
+        ZebOutputConnectionPoint* create(const std::string&) const override { return nullptr; }
+        ZebOutputConnectionPoint* createAlias(const std::string&) const override { return nullptr; }
+    };
+    VxcSmartPtr<BareOutput> bare(new BareOutput);
+    EXPECT_ZEB_ERROR(bare->isStatusOK(), 3,
+                     "ZebOutputConnectionPoint status cannot be deterimed when streamData is NULL");
+    VxcError status("ZEB", 0, "", 0);
+    EXPECT_ZEB_ERROR(bare->getStatusError(status), 3, "cannot be deterimed");
+    EXPECT_ZEB_ERROR(bare->setStatusOK(true), 4, "Connection point bare of type ");
 }

@@ -175,6 +175,32 @@ TEST_F(ZebOperationTest, CopiesFindTheirPrimariesByName) {
     EXPECT_ZEB_ERROR(careless->clone(), 117, "did not initialize it's ZebTransform part");
 }
 
+// The tiles of an operation with an op are computed through it, once, on
+// their first request, from the pixels upstream.
+TEST_F(ZebOperationTest, TilesOfAnOperationComeFromItsOp) {
+    class Copy : public ZebOperation {
+    public:
+        Copy() : ZebOperation("in", "out") {}
+        ZebTransformPtr clone() const override { return ZebTransformPtr(); }
+        ZebImageOpPtr createOp(const ZebTileId& id, int32_t) override {
+            ++ops;
+            return ZebImageOpPtr(new PatternOp(id.width, id.height, simpleOrg(4, 4), &calls));
+        }
+        int ops = 0;
+        std::atomic<int> calls{0};
+    };
+    VxcSmartPtr<Source> source(new Source(12, 8, 4));
+    VxcSmartPtr<Copy> copy(new Copy);
+    copy->connectPrimaryInput(source->output);
+    ZebTilePtr tile = copy->primaryImageOutput()->getTile(ZebTileId(2, 1, 12, 8));
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(holdsPattern(ZebRectBufferPtr(tile.get()), ZebPixelRect(8, 4, 4, 4)));
+    EXPECT_EQ(copy->primaryImageOutput()->getTile(ZebTileId(2, 1, 12, 8)), tile);
+    EXPECT_EQ(copy->calls, 1);
+    EXPECT_EQ(copy->ops, 1);
+    copy->primaryInput()->disconnect();
+}
+
 TEST_F(ZebOperationTest, StaticTestPointsStandAlone) {
     EXPECT_EQ(ZebOperation::staticTestOutput().name(), "static test point");
     EXPECT_EQ(ZebOperation::staticTestInput().name(), "static test point");

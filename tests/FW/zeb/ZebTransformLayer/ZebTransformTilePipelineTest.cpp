@@ -161,6 +161,59 @@ TEST_F(ZebTransformTilePipelineTest, MatchingInputFollowsTheResolutionRule) {
     }
 }
 
+// An output in pixels takes the input's own pixel size; otherwise the
+// output's resolution is found by the pixel rule and the input must have
+// one of the same densities.
+TEST_F(ZebTransformTilePipelineTest, MatchingResolutionInputByPixelsOrDensities) {
+    struct Case {
+        const char* name;
+        std::vector<ZebXyCoordSpace::Resolution> entries; // empty: a 16 x 8 pixel source
+        bool pixelOutput;
+        ZebRequestedPixels requested;
+        int32_t width, height; // 0: 127 with the text
+        const char* text;
+    };
+    const Case cases[] = {
+        {"pixel input", {}, true, {5, 5}, 16, 8, ""},
+        {"arbitrary input",
+         {pixels(0, 0)},
+         true,
+         {5, 5},
+         0,
+         0,
+         "Cannot select an input resolution for an output specified in pixels, because the input "
+         "suppports arbitrary resolution"},
+        {"same densities", {pixels(100, 50)}, false, {100, 50}, 100, 50, ""},
+        {"no such resolution",
+         {pixels(100, 50)},
+         false,
+         {30, 20},
+         0,
+         0,
+         "Could not find dpu resolution 30,20[0,0] in input: (100,50)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxcSmartPtr<Source> source(new Source(16, 8, 4));
+        if (!c.entries.empty())
+            source->customSpace = metricSpace(c.entries);
+        VxcSmartPtr<Operation> operation(new Operation);
+        operation->connectPrimaryInput(source->output);
+        ASSERT_TRUE(operation->isStatusOK());
+        if (c.pixelOutput && !c.entries.empty())
+            operation->primaryImageOutput()->setCoordSpace(new ZebXyCoordSpace(30u, 20u));
+        if (c.width == 0) {
+            EXPECT_ZEB_ERROR(operation->getMatchingResolutionInput(c.requested, 0, 0), 127, c.text);
+        } else {
+            Zeb2DImagePtr image = operation->getMatchingResolutionInput(c.requested, 0, 0);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->width(), c.width);
+            EXPECT_EQ(image->height(), c.height);
+        }
+        operation->primaryInput()->disconnect();
+    }
+}
+
 TEST_F(ZebTransformTilePipelineTest, IndexAndKindChecks) {
     VxcSmartPtr<Node> node(new Node({}, {}));
     node->setLabel("n");
