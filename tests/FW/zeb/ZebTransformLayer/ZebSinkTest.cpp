@@ -3,6 +3,7 @@
 // the multi-sink render's checks.
 #include "ZebSink.h"
 
+#include "ZebImageSinkTestSupport.h"
 #include "ZebSinkTestSupport.h"
 
 #include "ZebErrorExpect.h"
@@ -210,6 +211,45 @@ TEST(ZebSinkRender, ItemsAreComputedOnceInTheOrderTheyWereMadeOnTheCallingThread
 
     sink->render(ZebDataDescPtr(), zebDefaultRenderContext); // a second render starts afresh
     EXPECT_EQ(sink->renderedIndices().size(), 10u);
+}
+
+// A plain sink over an image input: its items depend on what the input's
+// provider holds.
+class HeldTilesSink final : public ZebSink {
+public:
+    HeldTilesSink() { addConnectionPoint(new ZebImageInputCP("in")); }
+    HeldTilesSink(const HeldTilesSink& other)
+        : VxcRefCount<VxcMutex>(), ZebTransform(other), ZebSink(other) {}
+    ZebTransformPtr clone() const override { return ZebTransformPtr(new HeldTilesSink(*this)); }
+    void createItems(const ZebDataDescPtr& descriptor, ZebSmartRenderedItemVector& items) override {
+        ZebSink::createItems(descriptor, items);
+        ZebSink::createItems(descriptor, items);
+    }
+    void renderItem(ZebSinkRenderedItem& item) override {
+        dependencyCounts.push_back(item.dependencies().size());
+    }
+    std::vector<int32_t> dependencyCounts;
+};
+
+TEST(ZebSinkRender, ItemsDependOnThePreviousItemAndOnWhatTheProviderHolds) {
+    ZebPatternSourcePtr source(new ZebPatternSource(256, 256, 128, 1));
+    VxcSmartPtr<HeldTilesSink> sink(new HeldTilesSink);
+    sink->getInputCP(0)->connect(source->primaryOutput());
+    ASSERT_TRUE(sink->isStatusOK());
+    auto* output = source->primaryImageOutput();
+    ZebTilePtr first = output->createTile(ZebTileId(0, 0, 256, 256));
+    ZebTilePtr second = output->createTile(ZebTileId(1, 1, 256, 256));
+    sink->render(ZebDataDescPtr(), zebDefaultRenderContext);
+    EXPECT_EQ(sink->dependencyCounts, (std::vector<int32_t>{2, 3}));
+}
+
+TEST(ZebSinkRender, BadInputStatusNamesTheSink) {
+    VxcSmartPtr<HeldTilesSink> sink(new HeldTilesSink);
+    sink->setLabel("lonely");
+    EXPECT_FALSE(sink->isStatusOK());
+    const std::string text = sink->getStatusError().getText();
+    EXPECT_NE(text.find("is not connectedInput to lonely("), std::string::npos) << text;
+    EXPECT_NE(text.find("HeldTilesSink) has bad status"), std::string::npos) << text;
 }
 
 TEST(ZebSinkRender, PrintListsTheItemsOfTheRenderInProgress) {
