@@ -27,6 +27,22 @@ __m256i fourPixels(const unsigned char* p, intptr_t step) {
     return _mm256_cvtepu8_epi16(bytes);
 }
 
+// Two pixels as eight 16-bit lanes, for the pairs of columns that reducing
+// by 2 or more weights per output column.
+__m128i twoPixels(const unsigned char* p, intptr_t step) {
+    const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(load32(p))),
+                                             _mm_cvtsi32_si128(static_cast<int>(load32(p + step))));
+    return _mm_cvtepu8_epi16(bytes);
+}
+
+__m128i roundShift2(__m128i sums) {
+    return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(8192)), 14);
+}
+
+__m128i weigh2(__m128i a, __m128i b, __m128i word, bool high) {
+    return _mm_madd_epi16(high ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b), word);
+}
+
 __m256i roundShift(__m256i sums) {
     return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(8192)), 14);
 }
@@ -58,6 +74,20 @@ void bilinearVertical(const unsigned char* upper, intptr_t line, intptr_t step, 
         store4(scratch, _mm256_packs_epi32(roundShift(weighLow(a, b, w)),
                                            roundShift(weighHigh(a, b, w))));
     }
+    if (c + 2 <= count) {
+        const __m128i a = twoPixels(upper, step);
+        __m128i lanes = a;
+        if (!flat) {
+            const __m128i b = twoPixels(upper + line, step);
+            const __m128i w2 = _mm256_castsi256_si128(w);
+            lanes = _mm_packs_epi32(roundShift2(weigh2(a, b, w2, false)),
+                                    roundShift2(weigh2(a, b, w2, true)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch), lanes);
+        c += 2;
+        upper += 2 * step;
+        scratch += 8;
+    }
     if (c < count)
         zebMmxScalarKernels().bilinearVertical(upper, line, step, word, flat, scratch, count - c);
 }
@@ -79,6 +109,24 @@ void bicubicVertical(const unsigned char* top, intptr_t line, intptr_t step,
         const __m256i low = _mm256_add_epi32(weighLow(s0, s1, w01), weighLow(s2, s3, w23));
         const __m256i high = _mm256_add_epi32(weighHigh(s0, s1, w01), weighHigh(s2, s3, w23));
         store4(scratch, _mm256_packs_epi32(roundShift(low), roundShift(high)));
+    }
+    if (c + 2 <= count) {
+        const __m128i s1 = twoPixels(top + line, step);
+        __m128i lanes = s1;
+        if (!flat) {
+            const __m128i s0 = twoPixels(top, step);
+            const __m128i s2 = twoPixels(top + 2 * line, step);
+            const __m128i s3 = twoPixels(top + 3 * line, step);
+            const __m128i v01 = _mm256_castsi256_si128(w01);
+            const __m128i v23 = _mm256_castsi256_si128(w23);
+            const __m128i low = _mm_add_epi32(weigh2(s0, s1, v01, false), weigh2(s2, s3, v23, false));
+            const __m128i high = _mm_add_epi32(weigh2(s0, s1, v01, true), weigh2(s2, s3, v23, true));
+            lanes = _mm_packs_epi32(roundShift2(low), roundShift2(high));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch), lanes);
+        c += 2;
+        top += 2 * step;
+        scratch += 8;
     }
     if (c < count)
         zebMmxScalarKernels().bicubicVertical(top, line, step, words, flat, scratch, count - c);
