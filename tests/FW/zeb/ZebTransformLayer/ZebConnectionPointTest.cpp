@@ -370,6 +370,16 @@ TEST_F(ZebConnectionPointTest, GuardErrorNamesThePointAndTheBadStatus) {
                      "Connection point aggOut of type ZebAliasCP<ZebImageInputCP,"
                      "ZebImageOutputCP> cannot complete function getCoordSpace( ), because the "
                      "cp's stream data object pointer is NULL, because the status is bad:\n");
+    // With a good status the text ends at the missing stream data.
+    NodePtr a = makeNode("A");
+    NodePtr b = makeNode("B");
+    b->in()->connect(a->out());
+    const std::string text = b->in()->guardError("numBands").getText();
+    const std::string tail = "Connection point in of type ZebImageInputCP cannot complete function "
+                             "numBands( ), because the cp's stream data object pointer is NULL";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    b->in()->disconnect();
 }
 
 TEST_F(ZebConnectionPointTest, PrintShowsPointConnectionsAndStreamData) {
