@@ -1,0 +1,4 @@
+#include "ZebResamplingAttributes.h"
+
+template class ZebSimpleAttribute<ZebResamplingMode::Enum>;
+template class ZebSimpleAttribute<ZebResamplingType::Enum>;

@@ -1,0 +1,221 @@
+// The "MemSink" transform: the buffer it allocates, its split into tile-sized
+// pieces, its checks of a caller's buffer, a request larger than that buffer,
+// and a fill that fails.
+#include "ZebTransformsTestSupport.h"
+
+#include "ResampleTestSupport.h"
+#include "ZebErrorExpect.h"
+
+#include "ZebColorSpaceFamily.h"
+#include "ZebImageRenderParmsDesc.h"
+#include "ZebInputRgnSinkRenderedItem.h"
+#include "ZebRenderContext.h"
+#include "ZebXySimpleRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// An 8-bit image served in tiles of the chosen size.
+class TiledSource final : public ZebOperation {
+public:
+    TiledSource(RefImage<unsigned char>& pixels, int32_t tileWidth, int32_t tileHeight)
+        : ZebOperation(nullptr, "out"), m_pixels(pixels), m_tileWidth(tileWidth),
+          m_tileHeight(tileHeight) {}
+    TiledSource(const TiledSource& other)
+        : VxcRefCount<VxcMutex>(), ZebTransform(other), ZebOperation(other),
+          m_pixels(other.m_pixels), m_tileWidth(other.m_tileWidth),
+          m_tileHeight(other.m_tileHeight) {}
+
+    ZebTransformPtr clone() const override { return ZebTransformPtr(new TiledSource(*this)); }
+    void setupTransform() override {
+        ZebDataOrgPtr org(new ZebSimpleDataOrg(m_tileWidth, m_tileHeight, ZebDataType::UCHAR,
+                                               m_pixels.bands, ZebLayout::PIXEL_INTERLEAVED));
+        primaryImageOutput()->setAttributes(
+            true,
+            VxcSmartPtr<ZebXyCoordSpace>(new ZebXyCoordSpace(m_pixels.width, m_pixels.height)),
+            ConstVxcSmartPtr<ZebColorSpace>(new ZebGenericColorSpace(m_pixels.bands, 0.0, 255.0)),
+            org);
+        setStatusOK();
+    }
+    ZebImageOpPtr createOp(const ZebTileId&, int32_t) override {
+        return ZebImageOpPtr(new CallerBufferOp<unsigned char>(
+            m_pixels, ZebLayout::PIXEL_INTERLEAVED, m_tileWidth, m_tileHeight));
+    }
+
+private:
+    RefImage<unsigned char>& m_pixels;
+    int32_t m_tileWidth;
+    int32_t m_tileHeight;
+};
+
+ZebTransformPtr sinkBelow(const ZebTransformPtr& input, const ZebRectBufferPtr& buffer = nullptr) {
+    return ZebTransformPtr(new ZebMemorySinkOperation(input, buffer));
+}
+
+} // namespace
+
+class ZebMemorySinkOperationTest : public PlatformFlags {};
+
+TEST_F(ZebMemorySinkOperationTest, AllocatesTheResampledImageAtTheOrigin) {
+    RefImage<unsigned char> pixels = randomImage<unsigned char>(100, 50, 3, 7);
+    ZebTransformPtr resample(
+        new ZebResampleOperation(memorySource(pixels), 1.0, ZebResamplingType::NEAREST));
+    asResample(resample).setSize(ZebValue(640, ZEB_UNIT_PIXEL), ZebValue(480, ZEB_UNIT_PIXEL),
+                                 ZebResamplingMode::SCALEXY);
+    ZebTransformPtr sink = sinkBelow(resample);
+    EXPECT_FALSE(asSink(sink).getBuffer());
+    asSink(sink).render(ZebDataDescPtr(), zebDefaultRenderContext);
+    ZebRectBufferPtr buffer = asSink(sink).getBuffer();
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->rect(), ZebPixelRect(0, 0, 640, 480));
+    EXPECT_EQ(buffer->dataOrg()->numBands(), 3);
+    EXPECT_EQ(buffer->dataOrg()->bandType(0), ZebDataType::UCHAR);
+    const auto& org = static_cast<const ZebSimpleDataOrg&>(*buffer->dataOrg());
+    EXPECT_EQ(org.layout(), ZebLayout::PIXEL_INTERLEAVED);
+    EXPECT_EQ(org.lineStep(), 640 * 3);
+    const RefImage<unsigned char> got = pixelsOf<unsigned char>(buffer);
+    EXPECT_TRUE(got.pixels == ResampleReference::nearest(pixels, 640, 480).pixels);
+
+    // A second render reuses the buffer.
+    asSink(sink).render(ZebDataDescPtr(), zebDefaultRenderContext);
+    EXPECT_EQ(asSink(sink).getBuffer().get(), buffer.get());
+}
+
+TEST_F(ZebMemorySinkOperationTest, RequestIsCutIntoUnchainedTileSizedPieces) {
+    // Tiles below the layer's minimum size.
+    const int32_t minWidth = ZebBaseLayerSettings::minTileWidth;
+    const int32_t minHeight = ZebBaseLayerSettings::minTileHeight;
+    ZebBaseLayerSettings::minTileWidth = 1;
+    ZebBaseLayerSettings::minTileHeight = 1;
+    struct Restore {
+        int32_t w, h;
+        ~Restore() {
+            ZebBaseLayerSettings::minTileWidth = w;
+            ZebBaseLayerSettings::minTileHeight = h;
+        }
+    } restore{minWidth, minHeight};
+    RefImage<unsigned char> pixels = randomImage<unsigned char>(640, 480, 1, 3);
+    ZebTransformPtr source(new TiledSource(pixels, 100, 50));
+    ZebTransformPtr sink = sinkBelow(source);
+    ASSERT_TRUE(sink->isStatusOK()) << sink->getStatusError().getText();
+    asSink(sink).setChainItems(true);
+    VxcSmartPtr<ZebXyRegion> whole(new ZebXySimpleRegion(
+        dynamic_cast<ZebOperation&>(*source).primaryImageOutput()->getCoordSpace()));
+    std::vector<ZebXyRegionPtr> regions;
+    asSink(sink).splitRequest(ZebDataDescPtr(new ZebImageRenderParmsDesc(whole)), regions);
+    EXPECT_FALSE(asSink(sink).chainItems());
+    ASSERT_EQ(regions.size(), 70u);
+    EXPECT_EQ(regions.front()->pixelRect(), ZebPixelRect(0, 0, 100, 50));
+    EXPECT_EQ(regions[6]->pixelRect(), ZebPixelRect(600, 0, 40, 50));
+    EXPECT_EQ(regions.back()->pixelRect(), ZebPixelRect(600, 450, 40, 30));
+
+    // A request smaller than a tile is one piece of its own size.
+    regions.clear();
+    VxcSmartPtr<ZebXyRegion> small(new ZebXySimpleRegion(whole->getCoordSpace(), 5, 5, 30, 20));
+    asSink(sink).splitRequest(ZebDataDescPtr(new ZebImageRenderParmsDesc(small)), regions);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0]->pixelRect(), ZebPixelRect(5, 5, 30, 20));
+
+    asSink(sink).render(ZebDataDescPtr(), zebDefaultRenderContext);
+    EXPECT_TRUE(pixelsOf<unsigned char>(asSink(sink).getBuffer()).pixels == pixels.pixels);
+}
+
+TEST_F(ZebMemorySinkOperationTest, CallerBuffersMustMatchTheInput) {
+    struct Case {
+        const char* name;
+        ZebDataType bufferType;
+        int32_t inputBands, bufferBands;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"element type", ZebDataType::SHORT, 3, 3,
+         "The data types do not match in ZebMemorySinkOperation sink: input is unsigned char vs. "
+         "buffer is short"},
+        {"band count", ZebDataType::UCHAR, 1, 3,
+         "The numbers of bands do not match in ZebMemorySinkOperation sink: input is 1 vs. "
+         "buffer is 3"},
+        {"both: the band count replaces", ZebDataType::FLOAT, 3, 1,
+         "The numbers of bands do not match in ZebMemorySinkOperation sink: input is 3 vs. "
+         "buffer is 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefImage<unsigned char> pixels(8, 8, c.inputBands);
+        ZebRectBufferPtr buffer(new ZebRectBuffer(ZebPixelRect(0, 0, 8, 8), c.bufferBands,
+                                                  ZebLayout::PIXEL_INTERLEAVED, c.bufferType));
+        ZebTransformPtr sink = sinkBelow(memorySource(pixels), buffer);
+        sink->setLabel("sink");
+        EXPECT_FALSE(sink->isStatusOK());
+        const VxcError error = sink->getStatusError();
+        EXPECT_EQ(error.getCode(), 600);
+        EXPECT_NE(std::string(error.getText()).find(c.message), std::string::npos)
+            << error.getText();
+        EXPECT_EQ(asSink(sink).getBuffer().get(), buffer.get());
+        try {
+            asSink(sink).render(ZebDataDescPtr(), zebDefaultRenderContext);
+            ADD_FAILURE() << "render of a bad sink";
+        } catch (const VxcError& e) {
+            EXPECT_EQ(e.getCode(), 600);
+        }
+    }
+}
+
+TEST_F(ZebMemorySinkOperationTest, LargerRequestsAreCutToTheCallersBuffer) {
+    RefImage<unsigned char> pixels = randomImage<unsigned char>(1000, 700, 1, 11);
+    ZebTransformPtr source = memorySource(pixels);
+    ZebRectBufferPtr buffer(new ZebRectBuffer(ZebPixelRect(0, 0, 640, 480), 1,
+                                              ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
+    std::memset(buffer->data(), 0, 640 * 480);
+    ZebTransformPtr sink = sinkBelow(source, buffer);
+    ASSERT_TRUE(source->isStatusOK());
+    VxcSmartPtr<ZebXyRegion> request(new ZebXySimpleRegion(
+        dynamic_cast<ZebOperation&>(*source).primaryImageOutput()->getCoordSpace(), 10, 20, 800,
+        600));
+    asSink(sink).render(ZebDataDescPtr(new ZebImageRenderParmsDesc(request)),
+                        zebDefaultRenderContext);
+    EXPECT_EQ(buffer->rect(), ZebPixelRect(10, 20, 640, 480));
+    int mismatches = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            mismatches += buffer->data()[y * 640 + x] != pixels(10 + x, 20 + y, 0);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(ZebMemorySinkOperationTest, AnUnfilledBufferFailsTheItem) {
+    // An item without a region asks for the input at its largest resolution,
+    // which an input of any resolution does not have: nothing is filled.
+    VxcSmartPtr<ZebXyCoordSpace> space(
+        new ZebXyCoordSpace(ZebValue(4, ZEB_UNIT_INCH), ZebValue(3, ZEB_UNIT_INCH)));
+    space->addResolution(ZebXyCoordSpace::Resolution());
+    ZebRectBufferPtr buffer(new ZebRectBuffer(ZebPixelRect(0, 0, 4, 3), 1,
+                                              ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
+    ZebTransformPtr sink = sinkBelow(ZebTransformPtr(new SpaceSource(space)), buffer);
+    sink->setLabel("sink");
+    ASSERT_TRUE(sink->isStatusOK()) << sink->getStatusError().getText();
+    VxcSmartPtr<ZebInputRgnSinkRenderedItem> item(
+        new ZebInputRgnSinkRenderedItem(&asSink(sink), nullptr));
+    EXPECT_ZEB_ERROR(asSink(sink).renderItem(*item), 3,
+                     "The input of ZebMemorySinkOperation sink did not fill the buffer");
+}
+
+TEST_F(ZebMemorySinkOperationTest, RegistryAndCopies) {
+    const ZebTransformRegistryEntry* entry = registryEntry("MemSink");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->className(), "ZebMemorySinkOperation");
+    EXPECT_EQ(entry->firstNumber(), 1);
+    EXPECT_EQ(entry->secondNumber(), 3);
+    ZebTransformPtr made = entry->create();
+    EXPECT_FALSE(asSink(made).getBuffer());
+    EXPECT_FALSE(made->isStatusOK());
+
+    ZebRectBufferPtr buffer(new ZebRectBuffer(ZebPixelRect(0, 0, 2, 2), 1,
+                                              ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
+    ZebTransformPtr sink(new ZebMemorySinkOperation(buffer));
+    ZebTransformPtr copy = sink->clone();
+    EXPECT_EQ(asSink(copy).getBuffer().get(), buffer.get());
+    EXPECT_EQ(copy->numInputs(), 1);
+}
