@@ -141,7 +141,7 @@ TEST(VxcThreadRegistry, DuplicateForAWaiterOutlivesTheEndingThread) {
     EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), handlesBefore);
 }
 
-// Part 6.116's waiter waits on what find returns, after the thread may have
+// The threaded render's waiter waits on what find returns, after the thread may have
 // ended and closed its own handle.
 TEST(VxcThreadRegistry, FoundHandleOutlivesTheEndingThread) {
     int handlesBefore = VxPlatformOpenThreadHandlesForTesting();
