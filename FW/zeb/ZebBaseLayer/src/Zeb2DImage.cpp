@@ -41,6 +41,24 @@ private:
     bool& m_flag;
 };
 
+// Holds the owning container's lock, when there is one, for a scope.
+class ContainerLockScope {
+public:
+    explicit ContainerLockScope(VxcMutex* lock) : m_lock(lock) {
+        if (m_lock)
+            m_lock->lock();
+    }
+    ~ContainerLockScope() {
+        if (m_lock)
+            m_lock->unlock();
+    }
+    ContainerLockScope(const ContainerLockScope&) = delete;
+    ContainerLockScope& operator=(const ContainerLockScope&) = delete;
+
+private:
+    VxcMutex* m_lock;
+};
+
 } // namespace
 
 // ---- TileIterator ----
@@ -392,6 +410,7 @@ ZebTilePtr Zeb2DImage::getTile(int32_t column, int32_t row) {
 }
 
 void Zeb2DImage::discardReference(ZebRenderedItem* item) {
+    ContainerLockScope containerLock(m_containerLock);
     auto* tile = dynamic_cast<ZebTile*>(item);
     guarded(
         [&]() -> std::string {

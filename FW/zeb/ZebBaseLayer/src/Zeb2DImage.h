@@ -11,6 +11,7 @@
 #include "ZebTile.h"
 #include "ZebTileId.h"
 
+#include "VxcMutex.h"
 #include "VxcSmartPtr.h"
 
 #include <cstdint>
@@ -136,6 +137,10 @@ public:
     ZebContainerBase* container() const { return m_container; }
     // The container clears the link before it releases the image.
     void setContainer(ZebContainerBase* container) { m_container = container; }
+    // The lock under which the owning container serialises its tile road; a
+    // tile's release takes it too, so that a tile dying on one thread does
+    // not change the map under another thread's request. Null: none.
+    void setContainerLock(VxcMutex* lock) { m_containerLock = lock; }
     ZebTileId* getTileId() const { return m_tileId.get(); }
 
 private:
@@ -170,4 +175,5 @@ private:
     std::unique_ptr<ZebTileId> m_tileId;
     bool m_holdAllTiles = false;
     bool m_noProgress = false;
+    VxcMutex* m_containerLock = nullptr; // the container's, re-entrant
 };

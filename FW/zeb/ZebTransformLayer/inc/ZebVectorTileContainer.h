@@ -110,6 +110,9 @@ public:
     // The computed tile of the id: found or made in its image and computed
     // there (by the image's op or by the transform) unless it is already.
     ZebTilePtr getTile(const ZebTileId& id);
+    // The image's fill (Zeb2DImage::fillRWBuffer) under the container's lock:
+    // it finds, makes and computes tiles as the tile road does.
+    bool fillRWBuffer(Zeb2DImage* image, const ZebRectBufferPtr& buffer, bool copy);
     ZebImageOutputCP* ownerImageOutputCP() const;
     bool holdAllTiles() const { return m_holdAllTiles; }
     size_t imageCountForTesting() const;

@@ -170,8 +170,8 @@ bool ZebImageStreamData::fillRWBuffer(const ZebRectBufferPtr& buffer, const ZebX
         return false;
     Zeb2DImagePtr heldImage(image);
     if (rect == buffer->rect())
-        return image->fillRWBuffer(buffer, copy);
-    return image->fillRWBuffer(buffer->subBuffer(rect), copy);
+        return container->fillRWBuffer(image, buffer, copy);
+    return container->fillRWBuffer(image, buffer->subBuffer(rect), copy);
 }
 
 bool ZebImageStreamData::fillRWBufferAtMaxRes(const ZebRectBufferPtr& buffer, bool copy) {
@@ -193,7 +193,7 @@ bool ZebImageStreamData::fillRWBufferAtMaxRes(const ZebRectBufferPtr& buffer, bo
     if (!image)
         return false;
     Zeb2DImagePtr heldImage(image);
-    return image->fillRWBuffer(buffer, copy);
+    return container->fillRWBuffer(image, buffer, copy);
 }
 
 VxcSmartPtr<ZebXyRegion> ZebImageStreamData::getMaxResRegion() {

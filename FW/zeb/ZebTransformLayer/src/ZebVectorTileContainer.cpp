@@ -131,8 +131,10 @@ void ZebVectorTileContainer<ZebTileId>::releaseImages() {
     // it goes.
     std::map<ZebTileId, Zeb2DImagePtr> images;
     images.swap(m_images);
-    for (auto& entry : images)
+    for (auto& entry : images) {
         entry.second->setContainer(nullptr);
+        entry.second->setContainerLock(nullptr);
+    }
     images.clear();
 }
 
@@ -208,6 +210,7 @@ Zeb2DImage* ZebVectorTileContainer<ZebTileId>::findOrCreate2DImage(const ZebTile
         image = new Zeb2DImage(id, point->getDefaultDataOrg(), id.width, id.height, this);
     }
     op.release();
+    image->setContainerLock(&m_lock);
     m_images.emplace(id, image);
     if (m_holdAllTiles)
         image->setHoldAllTiles(true);
@@ -228,6 +231,12 @@ Zeb2DImage* ZebVectorTileContainer<ZebTileId>::get2DImage(int32_t width, int32_t
         new ZebXyCoordSpace(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
     ZebXySimpleRegion region(space);
     return findOrCreate2DImage(ZebTileId(0, 0, &region));
+}
+
+bool ZebVectorTileContainer<ZebTileId>::fillRWBuffer(Zeb2DImage* image,
+                                                     const ZebRectBufferPtr& buffer, bool copy) {
+    VxcMutexLock guard(m_lock);
+    return image->fillRWBuffer(buffer, copy);
 }
 
 size_t ZebVectorTileContainer<ZebTileId>::imageCountForTesting() const {

@@ -238,7 +238,8 @@ TEST_F(ZebTileContainerTest, TilesAreComputedOnceThroughTheOpOrTheTransform) {
 }
 
 // Workers of a threaded render pull tiles of one output at once: every tile
-// is computed exactly once and the map stays whole.
+// is computed exactly once and the map stays whole. (The tiles are held, as
+// a render's items hold the tiles they depend on.)
 TEST_F(ZebTileContainerTest, ConcurrentRequestsComputeEachTileOnce) {
     for (bool withOp : {true, false}) {
         SCOPED_TRACE(withOp ? "through the op" : "through the transform");
@@ -249,7 +250,8 @@ TEST_F(ZebTileContainerTest, ConcurrentRequestsComputeEachTileOnce) {
             for (int32_t i = 0; i < 256; ++i) {
                 const int32_t n = forward ? i : 255 - i;
                 ZebTilePtr tile = source->output->getTile(ZebTileId(n % 16, n / 16, 64, 64));
-                if (!tile || !tile->testFlags(ZebRenderedItem::COMPUTED))
+                if (!tile || !tile->testFlags(ZebRenderedItem::COMPUTED) ||
+                    !holdsPattern(ZebRectBufferPtr(tile.get()), tile->rect()))
                     ADD_FAILURE() << "tile " << n << " not computed";
             }
         };
