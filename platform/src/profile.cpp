@@ -240,7 +240,9 @@ static BOOL WritePrivateProfileStringWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName,
         if (inSection) {
             if (!lpKeyName)
                 continue;
-            if (!done && parsed.kind == ProfileLine::Kind::Key &&
+            // A write replaces the first copy of the key, the one the reader
+            // finds; a deletion drops every copy, so none reads back.
+            if ((!done || !lpString) && parsed.kind == ProfileLine::Kind::Key &&
                 lowerAscii(parsed.name) == wantKey) {
                 done = true;
                 if (lpString)

@@ -1,5 +1,6 @@
 // An INI file of any bytes and a section, key and value of any text: after
-// a write that succeeds, reading the key gives the value written.
+// a write that succeeds, reading the key gives the value written, and after
+// its deletion the default.
 // Input: section NUL key NUL value NUL file bytes.
 #include "FuzzTarget.h"
 
@@ -68,5 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ifstream second(iniPath(), std::ios::binary);
     std::string after((std::istreambuf_iterator<char>(second)), {});
     FuzzCheck(before == after);
+    // Deleting the key leaves no copy of it to read: the default comes back.
+    FuzzCheck(WritePrivateProfileStringW(section.c_str(), key.c_str(), nullptr, path.c_str()));
+    WCHAR gone[16] = {};
+    n = GetPrivateProfileStringW(section.c_str(), key.c_str(), u"gone", gone, 16, path.c_str());
+    FuzzCheck(std::u16string(gone, n) == u"gone");
     return 0;
 }

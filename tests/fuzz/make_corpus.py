@@ -91,6 +91,7 @@ put("profile", "quoted_blank_value.ini", ini(b"A", b"k", b" \"v\" ", b"[a]\nK = 
 put("profile", "new_section_in_comments.ini",
     ini(b"Film A", b"Port_Number", b"104", b"; [Film A]\r\n[Other]\r\nx=1"))
 put("profile", "refused_line_break.ini", ini(b"A", b"k", b"v\r\n[B]", b""))
+put("profile", "key_twice_deleted.ini", ini(b"A", b"k", b"v", b"[A]\r\nk=1\r\nk=2\r\n"))
 
 # Devmodes: the input record, then the output record, 1048 bytes each.
 RECORD = 1048

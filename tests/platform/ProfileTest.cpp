@@ -173,6 +173,9 @@ TEST(ProfileTest, WrittenValueReadsBackWhateverTheFileHolds) {
          u"k", u"v"},
         {"comment that looks like the key", "[A]\r\n;k=old\r\n", u"A", u"k", u"v"},
         {"empty value", "[A]\r\nk=old\r\n", u"A", u"k", u""},
+        // A null value deletes the key: the default reads back.
+        {"deleted key that occurs twice", "[A]\r\nk=1\r\nk=2\r\n[a]\r\nk=3\r\n", u"A", u"k",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +185,7 @@ TEST(ProfileTest, WrittenValueReadsBackWhateverTheFileHolds) {
         ASSERT_TRUE(WritePrivateProfileStringW(c.section, c.key, c.value, file.c_str()));
         WCHAR text[32] = {};
         GetPrivateProfileStringW(c.section, c.key, u"default", text, 32, file.c_str());
-        EXPECT_EQ(std::u16string(text), std::u16string(c.value));
+        EXPECT_EQ(std::u16string(text), std::u16string(c.value ? c.value : u"default"));
     }
 
     const Case refused[] = {
