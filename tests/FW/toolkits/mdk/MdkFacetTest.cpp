@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,13 @@ TEST(MdkFacetBound, ChecksInTheSenseOfItsTemplate) {
     double equal = 1.5, above = 1.5000001;
     EXPECT_TRUE(maximum.isValid(&equal));
     EXPECT_FALSE(maximum.isValid(&above));
+    // NaN lies neither at nor beyond a bound.
+    double notANumber = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(maximum.isValid(&notANumber));
+    MdkFacetMinInclusive<float> floatMinimum;
+    floatMinimum.setValues(texts({"0"}), false);
+    float notAFloat = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(floatMinimum.isValid(&notAFloat));
 }
 
 TEST(MdkFacetBound, VectorsCompareLexicographicallyWithAPrefixSmaller) {

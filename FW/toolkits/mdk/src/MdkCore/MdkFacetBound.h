@@ -15,7 +15,8 @@ template <class T, bool Minimum> class MdkFacetBound : public MdkFacet {
 public:
     ~MdkFacetBound() override;
 
-    // Minimum: value >= bound; maximum: value <= bound.
+    // Minimum: value >= bound; maximum: value <= bound. A value that does not
+    // compare (NaN) passes neither.
     bool isValid(const void* value) const override;
     // The bound is read from the first text alone and not compared with the
     // old one. An empty list keeps the bound; fixed is set in both cases.
@@ -34,9 +35,8 @@ protected:
     MdkFacetBound(const MdkFacetBound& other);
 
 private:
-    bool withinBound(const T& value) const {
-        return Minimum ? !(value < m_bound) : !(m_bound < value);
-    }
+    // A new bound below a minimum or above a maximum would widen the facet.
+    bool widens(const T& bound) const { return Minimum ? bound < m_bound : m_bound < bound; }
 
     T m_bound{};
 };
@@ -76,7 +76,8 @@ template <class T> MdkFacetMinInclusive<T>::~MdkFacetMinInclusive() = default;
 template <class T> MdkFacetMaxInclusive<T>::~MdkFacetMaxInclusive() = default;
 
 template <class T, bool Minimum> bool MdkFacetBound<T, Minimum>::isValid(const void* value) const {
-    return withinBound(*static_cast<const T*>(value));
+    const T& checked = *static_cast<const T*>(value);
+    return Minimum ? checked >= m_bound : checked <= m_bound;
 }
 
 template <class T, bool Minimum>
@@ -94,7 +95,7 @@ void MdkFacetBound<T, Minimum>::restrict(const MdkTextList& texts, bool fixed) {
     if (texts.empty())
         return;
     T narrowed = mdk_facet_text::readValue<T>(texts.front());
-    if (!withinBound(narrowed))
+    if (widens(narrowed))
         MDK_FACET_THROW(Minimum ? 203 : 289,
                         "Restriction on MdkFacetMinInclusive failed - check Metadata definition.");
     m_bound = std::move(narrowed);
