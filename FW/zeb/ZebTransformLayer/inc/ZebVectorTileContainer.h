@@ -93,6 +93,7 @@ public:
     // ZebError 4 for null, 180 when the image has a tile in that cell.
     void add(ZebTile* tile) override;
     ZebTile* findTile(const ZebTileId& id) override;
+    // Null for a cell outside the grid of the id's resolution.
     ZebTile* findOrCreateTile(const ZebTileId& id) override;
     // The tile leaves its image at once and no longer reports to it; the
     // image's own reference (hold-all-tiles) is given back.

@@ -235,6 +235,8 @@ void ZebImageStreamData::generateDependencies(const ZebXyRegion& region,
         ZebTileId id(0, 0, nullptr);
         tiles.current(id);
         ZebTile* tile = container->findOrCreateTile(id);
+        if (!tile)
+            continue;
         items->add(tile);
         ZebStreamData::generateDependencies(tile);
     }

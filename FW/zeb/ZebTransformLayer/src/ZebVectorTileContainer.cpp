@@ -280,6 +280,11 @@ ZebTile* ZebVectorTileContainer<ZebTileId>::findTile(const ZebTileId& id) {
 ZebTile* ZebVectorTileContainer<ZebTileId>::findOrCreateTile(const ZebTileId& id) {
     VxcMutexLock guard(m_lock);
     Zeb2DImage* image = findOrCreate2DImage(id);
+    // A cell outside the grid has no tile; one made anyway would belong to
+    // no image.
+    if (id.column < 0 || id.row < 0 || id.column >= image->tilesAcross() ||
+        id.row >= image->tilesDown())
+        return nullptr;
     if (ZebTile* tile = image->findTile(id.column, id.row))
         return tile;
     auto* tile = new ZebTile(image->dataOrg(), id, nullptr);

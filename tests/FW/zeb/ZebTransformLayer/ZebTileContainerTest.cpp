@@ -106,6 +106,8 @@ TEST_F(ZebTileContainerTest, FindCreatesNothingFindOrCreateMakesImageAndTile) {
     EXPECT_FALSE(tile->testFlags(ZebRenderedItem::COMPUTED));
     EXPECT_EQ(tile->rect(), ZebPixelRect(12, 4, 4, 4));
     EXPECT_EQ(container->findOrCreateTile(ZebTileId(3, 1, 16, 8)), tile.get());
+    EXPECT_EQ(container->findOrCreateTile(ZebTileId(4, 0, 16, 8)), nullptr); // outside the grid
+    EXPECT_EQ(container->findOrCreateTile(ZebTileId(0, -1, 16, 8)), nullptr);
 }
 
 // The create-missing walk covers the resolution's whole grid, columns
