@@ -442,3 +442,23 @@ TEST_F(ZebConnectionPointTest, OutputWithoutStreamDataHasNoStatus) {
     EXPECT_ZEB_ERROR(bare->getStatusError(status), 3, "cannot be deterimed");
     EXPECT_ZEB_ERROR(bare->setStatusOK(true), 4, "Connection point bare of type ");
 }
+
+// Whether an input passes metadata is decided where the walk through
+// aggregate inputs stops.
+TEST_F(ZebConnectionPointTest, PropagatesMetadataFollowsAggregateInputs) {
+    VxcSmartPtr<Aggregate> agg = makeAggregate("agg");
+    NodePtr source = makeNode("source");
+    NodePtr inner = makeNode("inner");
+    inner->setContainingAggregateForTesting(agg.get());
+    ZebImageAliasCP* aggIn = addAlias(*agg, "aggIn", true);
+    EXPECT_FALSE(inner->in()->propagatesMetadata()); // unconnected
+    inner->in()->connect(aggIn);
+    aggIn->connect(source->out());
+    EXPECT_TRUE(inner->in()->propagatesMetadata());
+    aggIn->setPropagatesMetadata(false);
+    EXPECT_FALSE(inner->in()->propagatesMetadata());
+    inner->in()->setPropagatesMetadata(false);
+    EXPECT_FALSE(inner->in()->propagatesMetadata());
+    inner->in()->disconnect();
+    aggIn->disconnect();
+}
