@@ -29,9 +29,12 @@ TEST(MdkError, MessageFollowsTheVxErrorTextOnASecondLine) {
 TEST(MdkError, TextIsBuiltAtConstructionWhenAMessageIsGiven) {
     MdkError error(1, "m", "f.cpp", 7);
     std::string atConstruction = VxError("MDK", 1, "f.cpp", 7).getText();
-    // Let the calendar move on before the text is first asked for.
+    // Let the calendar move on, and switch the time stamps off, before the
+    // text is first asked for: a text built only now would show neither.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    VxErrorTimeStamps = 0;
     std::string text = error.what();
+    VxErrorTimeStamps = 1;
     EXPECT_EQ(text.substr(0, text.find('\n')), atConstruction);
 }
 
