@@ -19,5 +19,6 @@ public:
 // The source file every facet error names.
 inline constexpr const char* kMdkFacetSourceFile = "R:\\FW\\toolkits\\mdk\\src\\MdkCore\\MdkFacetT";
 
-// Raises MdkError 1 from the facet templates at a stated line.
+// Raises MdkError 1 from the facet templates, naming their source file and
+// the line given.
 #define MDK_FACET_THROW(line, message) throw MdkError(1, (message), kMdkFacetSourceFile, (line))
