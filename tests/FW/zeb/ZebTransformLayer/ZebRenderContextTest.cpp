@@ -2,6 +2,8 @@
 // error list and the notifications.
 #include "ZebRenderContext.h"
 
+#include "ZebBaseLayerSettings.h"
+
 #include "ZebErrorExpect.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +144,18 @@ TEST(ZebRenderContextTest, PriorityIsUnsetUntilChosen) {
     EXPECT_TRUE(context->hasPriority());
     EXPECT_EQ(context->priority(), -2);
     EXPECT_EQ(zebDefaultRenderContext.get(), nullptr);
+}
+
+TEST(ZebRenderContextTest, TraceLinesFollowTheCounts) {
+    const int32_t saved = ZebBaseLayerSettings::traceFlags;
+    ZebBaseLayerSettings::traceFlags = ZEB_TRACE_RENDER_CONTEXT;
+    RecordingPtr context(new RecordingContext);
+    testing::internal::CaptureStdout();
+    context->addWork(3);
+    context->allWorkAdded();
+    context->workDone(1);
+    context->renderComplete();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ZebBaseLayerSettings::traceFlags = saved;
+    EXPECT_EQ(out, "ALL WORK ADDED 3\nwork done 1 : 1 of 3\nALL work done 1 of 3\n");
 }
