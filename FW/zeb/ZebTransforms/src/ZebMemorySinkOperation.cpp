@@ -128,7 +128,7 @@ void ZebMemorySinkOperation::renderItem(ZebSinkRenderedItem& item) {
     ZebImageOutputCP* upstream = feedingImageOutput();
     // A buffer reported unfilled would leave uninitialised pixels behind a
     // render that claims success.
-    if (!upstream || !upstream->fillRWBuffer(m_buffer, request, true))
+    if (!m_buffer || !upstream || !upstream->fillRWBuffer(m_buffer, request, true))
         ZEB_THROW(3, "The input of ZebMemorySinkOperation " + label() + " did not fill the buffer");
 }
 

@@ -164,6 +164,18 @@ TEST_F(ZebMemorySinkOperationTest, CallerBuffersMustMatchTheInput) {
     }
 }
 
+TEST_F(ZebMemorySinkOperationTest, CallerBufferWithoutOrganisationIsRefused) {
+    RefImage<unsigned char> pixels(8, 8, 1);
+    ZebRectBufferPtr buffer(new ZebRectBuffer(ZebDataOrgPtr(), ZebPixelRect(0, 0, 8, 8)));
+    ZebTransformPtr sink = sinkBelow(memorySource(pixels), buffer);
+    sink->setLabel("sink");
+    EXPECT_FALSE(sink->isStatusOK());
+    EXPECT_EQ(sink->getStatusError().getCode(), 600);
+    EXPECT_NE(std::string(sink->getStatusError().getText())
+                  .find("The buffer of ZebMemorySinkOperation sink has no data organisation"),
+              std::string::npos);
+}
+
 TEST_F(ZebMemorySinkOperationTest, LargerRequestsAreCutToTheCallersBuffer) {
     RefImage<unsigned char> pixels = randomImage<unsigned char>(1000, 700, 1, 11);
     ZebTransformPtr source = memorySource(pixels);
