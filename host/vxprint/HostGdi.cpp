@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -13,39 +14,8 @@ LONG rowsOf(const SURFOBJ* so) {
     return so->sizlBitmap.cy < 0 ? -so->sizlBitmap.cy : so->sizlBitmap.cy;
 }
 
-// The pixel (x, y) of the source, already inside it, as destination bytes.
-bool sourcePixel(const SURFOBJ* src, const XLATEOBJ* xlo, LONG x, LONG y, BYTE out[3]) {
-    const BYTE* row =
-        static_cast<const BYTE*>(src->pvScan0) + static_cast<ptrdiff_t>(y) * src->lDelta;
-    ULONG index = 0;
-    switch (src->iBitmapFormat) {
-    case BMF_24BPP:
-    case BMF_32BPP: {
-        const BYTE* p = row + static_cast<ptrdiff_t>(x) * (src->iBitmapFormat == BMF_24BPP ? 3 : 4);
-        out[0] = p[2];
-        out[1] = p[1];
-        out[2] = p[0];
-        return true;
-    }
-    case BMF_8BPP:
-        index = row[x];
-        break;
-    case BMF_4BPP:
-        index = (row[x / 2] >> ((x % 2) ? 0 : 4)) & 0x0F;
-        break;
-    case BMF_1BPP:
-        index = (row[x / 8] >> (7 - x % 8)) & 1;
-        break;
-    default:
-        return false;
-    }
-    ULONG value = index | (index << 8) | (index << 16);
-    if (xlo && (xlo->flXlate & XO_TABLE) && xlo->pulXlate)
-        value = index < xlo->cEntries ? xlo->pulXlate[index] : 0;
-    out[0] = static_cast<BYTE>(value);
-    out[1] = static_cast<BYTE>(value >> 8);
-    out[2] = static_cast<BYTE>(value >> 16);
-    return true;
+const BYTE* sourceRow(const SURFOBJ* src, int64_t y) {
+    return static_cast<const BYTE*>(src->pvScan0) + static_cast<ptrdiff_t>(y) * src->lDelta;
 }
 
 bool readable(const SURFOBJ* so) {
@@ -58,6 +28,77 @@ bool readable(const SURFOBJ* so) {
         return true;
     default:
         return false;
+    }
+}
+
+// The destination bytes of every palette index: through the translation
+// table (entry bytes lowest first), else the index as a grey level; an
+// index past the table is black.
+struct Palette {
+    Palette(const XLATEOBJ* xlo, ULONG entries) : bytes(entries * 3) {
+        const bool table = xlo && (xlo->flXlate & XO_TABLE) && xlo->pulXlate;
+        for (ULONG index = 0; index < entries; ++index) {
+            ULONG value = index | (index << 8) | (index << 16);
+            if (table)
+                value = index < xlo->cEntries ? xlo->pulXlate[index] : 0;
+            bytes[3 * index] = static_cast<BYTE>(value);
+            bytes[3 * index + 1] = static_cast<BYTE>(value >> 8);
+            bytes[3 * index + 2] = static_cast<BYTE>(value >> 16);
+        }
+    }
+    std::vector<BYTE> bytes;
+};
+
+// One destination row from one source row: `columns` holds the source
+// column of each destination pixel written, all inside the source.
+void stretchRow(const SURFOBJ* src, const Palette* palette, const BYTE* in,
+                const std::vector<LONG>& columns, BYTE* out) {
+    const size_t n = columns.size();
+    const LONG* col = columns.data();
+    switch (src->iBitmapFormat) {
+    case BMF_24BPP:
+        for (size_t i = 0; i < n; ++i) {
+            const BYTE* p = in + static_cast<ptrdiff_t>(col[i]) * 3;
+            out[3 * i] = p[2], out[3 * i + 1] = p[1], out[3 * i + 2] = p[0];
+        }
+        break;
+    case BMF_32BPP:
+        for (size_t i = 0; i < n; ++i) {
+            const BYTE* p = in + static_cast<ptrdiff_t>(col[i]) * 4;
+            out[3 * i] = p[2], out[3 * i + 1] = p[1], out[3 * i + 2] = p[0];
+        }
+        break;
+    case BMF_8BPP:
+        for (size_t i = 0; i < n; ++i)
+            std::memcpy(out + 3 * i, &palette->bytes[3 * in[col[i]]], 3);
+        break;
+    case BMF_4BPP:
+        for (size_t i = 0; i < n; ++i) {
+            const LONG x = col[i];
+            const unsigned index = (in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
+            std::memcpy(out + 3 * i, &palette->bytes[3 * index], 3);
+        }
+        break;
+    case BMF_1BPP:
+        for (size_t i = 0; i < n; ++i) {
+            const LONG x = col[i];
+            const unsigned index = (in[x >> 3] >> (7 - (x & 7))) & 1;
+            std::memcpy(out + 3 * i, &palette->bytes[3 * index], 3);
+        }
+        break;
+    }
+}
+
+ULONG paletteEntries(ULONG format) {
+    switch (format) {
+    case BMF_1BPP:
+        return 2;
+    case BMF_4BPP:
+        return 16;
+    case BMF_8BPP:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -98,27 +139,51 @@ BOOL HostStretchBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RE
     const int64_t srcWidth = std::max<LONG>(src->sizlBitmap.cx, 0), srcRows = rowsOf(src);
     if (x0 >= x1 || y0 >= y1)
         return TRUE;
-    // The source column of every destination column, once per call; -1 where
-    // it falls outside the source surface.
-    std::vector<LONG> columns(static_cast<size_t>(x1 - x0));
-    for (int64_t x = x0; x < x1; ++x) {
+
+    // The source column of every destination column, once per call. The
+    // columns run monotonically, so those inside the source surface form
+    // one run [first, last]: only it is drawn, with no test per pixel.
+    auto sourceColumn = [&](int64_t x) {
         int64_t j = static_cast<int64_t>((Wide(2 * (x - d.left) + 1) * sw) / (2 * dw));
-        int64_t sx = s.left + (flipX ? sw - 1 - j : j);
-        columns[static_cast<size_t>(x - x0)] =
-            (sx < 0 || sx >= srcWidth) ? -1 : static_cast<LONG>(sx);
+        return s.left + (flipX ? sw - 1 - j : j);
+    };
+    std::vector<LONG> columns;
+    int64_t first = -1;
+    for (int64_t x = x0; x < x1; ++x) {
+        int64_t sx = sourceColumn(x);
+        if (sx < 0 || sx >= srcWidth) {
+            if (first >= 0)
+                break; // past the run
+            continue;
+        }
+        if (first < 0)
+            first = x;
+        columns.push_back(static_cast<LONG>(sx));
     }
+    if (columns.empty())
+        return TRUE;
+
+    const ULONG entries = paletteEntries(src->iBitmapFormat);
+    std::vector<Palette> palette;
+    if (entries)
+        palette.emplace_back(pxlo, entries);
+    const size_t rowBytes = columns.size() * 3;
+    const BYTE* previousOut = nullptr;
+    int64_t previousSource = -1;
     for (int64_t y = y0; y < y1; ++y) {
         int64_t k = static_cast<int64_t>((Wide(2 * (y - d.top) + 1) * sh) / (2 * dh));
         int64_t sy = s.top + (flipY ? sh - 1 - k : k);
         if (sy < 0 || sy >= srcRows)
             continue;
-        BYTE* p =
-            static_cast<BYTE*>(dst->pvScan0) + static_cast<ptrdiff_t>(y) * dst->lDelta + x0 * 3;
-        for (LONG sx : columns) {
-            if (sx >= 0 && !sourcePixel(src, pxlo, sx, static_cast<LONG>(sy), p))
-                return FALSE;
-            p += 3;
-        }
+        BYTE* out =
+            static_cast<BYTE*>(dst->pvScan0) + static_cast<ptrdiff_t>(y) * dst->lDelta + first * 3;
+        // An enlarged row repeats the one above it.
+        if (sy == previousSource)
+            std::memmove(out, previousOut, rowBytes);
+        else
+            stretchRow(src, entries ? &palette[0] : nullptr, sourceRow(src, sy), columns, out);
+        previousOut = out;
+        previousSource = sy;
     }
     return TRUE;
 }

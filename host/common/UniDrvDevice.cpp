@@ -1,0 +1,105 @@
+#include "UniDrvDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The live devices. A job has one or two, so a scan is the quickest lookup;
+// DrvWriteSpoolBuf runs once per pixel in the 15-bit mode. UniDrv calls a
+// device context's functions one at a time, as the plug-in's hooks do.
+std::vector<UniDrvDevice*>& devices() {
+    static std::vector<UniDrvDevice*> list;
+    return list;
+}
+
+} // namespace
+
+UniDrvDevice::UniDrvDevice(const std::u16string& printerName, void* privateDevmode,
+                           SpoolSink* spool)
+    : m_spool(spool) {
+    m_procs.DrvWriteSpoolBuf = &UniDrvDevice::writeSpoolBuf;
+    m_procs.DrvGetDriverSetting = &UniDrvDevice::getDriverSetting;
+    devobj.dwSize = sizeof devobj;
+    devobj.pPublicDM = &publicDM;
+    devobj.pOEMDM = privateDevmode;
+    devobj.pDrvProcs = &m_procs;
+    std::u16string name = printerName;
+    if (!OpenPrinterW(name.data(), &devobj.hPrinter, nullptr)) {
+        PRINTER_INFO_2W info{};
+        std::u16string port = u"FILE:", driver = u"VXdicom";
+        info.pPrinterName = name.data();
+        info.pPortName = port.data();
+        info.pDriverName = driver.data();
+        devobj.hPrinter = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    }
+    devices().push_back(this);
+}
+
+UniDrvDevice::~UniDrvDevice() {
+    auto& list = devices();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (devobj.hPrinter)
+        ClosePrinter(devobj.hPrinter);
+}
+
+UniDrvDevice* UniDrvDevice::of(const void* pdevobj) {
+    for (UniDrvDevice* device : devices())
+        if (&device->devobj == pdevobj)
+            return device;
+    return nullptr;
+}
+
+DWORD APIENTRY UniDrvDevice::writeSpoolBuf(PDEVOBJ pdevobj, PVOID buffer, DWORD size) {
+    UniDrvDevice* device = of(pdevobj);
+    if (!device || !device->m_spool || (!buffer && size))
+        return 0;
+    return device->m_spool->write(buffer, size);
+}
+
+BOOL APIENTRY UniDrvDevice::getDriverSetting(PVOID pdevobj, PCSTR feature, PVOID output, DWORD size,
+                                             PDWORD needed, PDWORD count) {
+    UniDrvDevice* device = of(pdevobj);
+    if (!device || !feature)
+        return FALSE;
+    auto it = device->options.find(feature);
+    if (it == device->options.end())
+        return FALSE;
+    DWORD bytes = static_cast<DWORD>(it->second.size() + 1);
+    if (needed)
+        *needed = bytes;
+    if (count)
+        *count = 1;
+    if (!output || size < bytes) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(output, it->second.c_str(), bytes);
+    return TRUE;
+}
+
+HRESULT UniDrvServices::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemDriverUni)) {
+        *ppv = this;
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT UniDrvServices::DrvGetDriverSetting(PVOID obj, PCSTR feature, PVOID out, DWORD size,
+                                            PDWORD needed, PDWORD count) {
+    return UniDrvDevice::getDriverSetting(obj, feature, out, size, needed, count) ? S_OK : E_FAIL;
+}
+
+HRESULT UniDrvServices::DrvWriteSpoolBuf(PDEVOBJ pdevobj, PVOID buffer, DWORD size,
+                                         DWORD* written) {
+    DWORD n = UniDrvDevice::writeSpoolBuf(pdevobj, buffer, size);
+    if (written)
+        *written = n;
+    return n == size ? S_OK : E_FAIL;
+}

@@ -1,0 +1,164 @@
+#include "SpoolFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// The temporary file's path for the signal handler, which may only call
+// async-signal-safe functions: a fixed buffer, empty when there is none.
+char g_partialPath[PATH_MAX + 1];
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previousActions[std::size(kEndingSignals)];
+struct sigaction g_previousFileSizeAction;
+
+// A job ended by the user leaves no partial spool behind; the signal then
+// ends the process as it would have.
+extern "C" void removePartialSpoolAndEnd(int signal) {
+    if (g_partialPath[0])
+        unlink(g_partialPath);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(signal, &plain, nullptr);
+    raise(signal);
+}
+
+void guardPartialFile(const std::string& path) {
+    std::snprintf(g_partialPath, sizeof g_partialPath, "%s", path.c_str());
+    struct sigaction action {};
+    action.sa_handler = removePartialSpoolAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+        sigaction(kEndingSignals[i], &action, &g_previousActions[i]);
+    // Past a file-size limit the write fails with EFBIG and the job with it.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &g_previousFileSizeAction);
+}
+
+void unguardPartialFile() {
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+        sigaction(kEndingSignals[i], &g_previousActions[i], nullptr);
+    sigaction(SIGXFSZ, &g_previousFileSizeAction, nullptr);
+    g_partialPath[0] = 0;
+}
+
+} // namespace
+
+SpoolFile::~SpoolFile() {
+    discard();
+}
+
+bool SpoolFile::open(const std::string& output, std::string& error) {
+    m_output = output;
+    m_partial = output + ".part-" + std::to_string(getpid());
+    if (m_partial.size() > PATH_MAX)
+        return error = output + ": path too long", false;
+    m_buffer.reset(new BYTE[kBufferBytes]);
+    guardPartialFile(m_partial); // before the file exists
+    m_guarded = true;
+    m_fd = ::open(m_partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        return error = output + ": " + std::strerror(errno), false;
+    return true;
+}
+
+DWORD SpoolFile::write(const void* bytes, DWORD size) {
+    if (size <= kBufferBytes - m_used && m_fd >= 0 && m_failure.empty()) {
+        std::memcpy(m_buffer.get() + m_used, bytes, size);
+        m_used += size;
+        m_bytes += size;
+        return size;
+    }
+    return writeThrough(static_cast<const BYTE*>(bytes), size);
+}
+
+DWORD SpoolFile::writeThrough(const BYTE* bytes, DWORD size) {
+    if (m_fd < 0 || !m_failure.empty() || !flush())
+        return 0;
+    if (size >= kBufferBytes) {
+        if (!writeOut(bytes, size))
+            return 0;
+    } else {
+        std::memcpy(m_buffer.get(), bytes, size);
+        m_used = size;
+    }
+    m_bytes += size;
+    return size;
+}
+
+bool SpoolFile::flush() {
+    if (!m_used)
+        return true;
+    size_t used = m_used;
+    m_used = 0;
+    return writeOut(m_buffer.get(), used);
+}
+
+bool SpoolFile::writeOut(const BYTE* bytes, size_t size) {
+    if (m_head.size() < kHeadBytes)
+        m_head.insert(m_head.end(), bytes, bytes + std::min(size, kHeadBytes - m_head.size()));
+    while (size) {
+        ssize_t n = ::write(m_fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(n < 0 ? std::strerror(errno) : "nothing written");
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void SpoolFile::fail(const std::string& why) {
+    if (m_failure.empty())
+        m_failure = m_output + ": write failed: " + why;
+}
+
+bool SpoolFile::commit(std::string& error) {
+    if (m_fd < 0)
+        return error = m_output + ": the spool file is not open", false;
+    if (flush() && fsync(m_fd) != 0)
+        fail(std::strerror(errno));
+    int closing = ::close(m_fd);
+    m_fd = -1;
+    if (closing != 0)
+        fail(std::strerror(errno));
+    if (failed()) {
+        error = m_failure;
+        discard();
+        return false;
+    }
+    if (std::rename(m_partial.c_str(), m_output.c_str()) != 0) {
+        error = m_output + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    m_partial.clear();
+    discard();
+    return true;
+}
+
+void SpoolFile::discard() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_used = 0;
+    if (!m_partial.empty())
+        unlink(m_partial.c_str());
+    m_partial.clear();
+    if (m_guarded)
+        unguardPartialFile();
+    m_guarded = false;
+}
