@@ -49,3 +49,13 @@ VXPLATFORM_API int lstrcmpiW(LPCWSTR a, LPCWSTR b);
 // Any output may be null; each is cut to its _MAX_ size.
 VXPLATFORM_API void _wsplitpath(const WCHAR* path, WCHAR* drive, WCHAR* dir, WCHAR* fname,
                                 WCHAR* ext);
+
+// ---- wide formatting (src/wprintf.cpp) ----
+// The runtime's _snwprintf: in a wide format "%s" takes a wide text ("%hs"
+// a narrow one), "%c" a wide character; also %d %i %u %x %X %%, with the
+// flags '-' and '0', a width and a precision. Writes at most count
+// characters: the count written when the text and its terminator fit; when
+// the text is exactly count characters long, those characters without a
+// terminator and the count; when it is longer, count characters without a
+// terminator and -1. A bad format gives -1 and writes nothing.
+VXPLATFORM_API int _snwprintf(WCHAR* buffer, size_t count, const WCHAR* format, ...);

@@ -4,6 +4,7 @@
 #include <windef.h>
 #include <winerror.h>
 #include <winbase.h>
+#include <winnls.h>
 #include <crt16.h>
 #include <unknwn.h>
 #include <wingdi.h>

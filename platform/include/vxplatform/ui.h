@@ -72,7 +72,8 @@ VXPLATFORM_API bool VxUiType(HWND control, const std::u16string& text);
 VXPLATFORM_API bool VxUiChoose(HWND control, int index);
 // Text form of a dialog: its title, then one line per control in template
 // order: id ("-" without one), kind, quoted text and the control's value
-// (selection and entries of a list, the rows of a list box, text limit).
+// (selection and entries of a list, the rows, tab stops and a redraw
+// switched off of a list box, text limit).
 VXPLATFORM_API std::string VxUiDump(HWND dialog);
 // Number of windows not yet destroyed.
 VXPLATFORM_API int VxUiLiveWindows();

@@ -729,6 +729,12 @@ std::string VxUiDump(HWND dialog) {
             }
             if (c.kind == Kind::Edit && c.limit != kDefaultTextLimit)
                 out += " limit=" + std::to_string(c.limit);
+            if (c.kind == Kind::ListBox) {
+                for (size_t i = 0; i < c.tabStops.size(); ++i)
+                    out += (i ? "," : " tabs=") + std::to_string(c.tabStops[i]);
+                if (!c.redraw)
+                    out += " noredraw";
+            }
             if (!c.enabled)
                 out += " disabled";
             if (g_focus == child)

@@ -182,6 +182,12 @@ TEST_F(ControlsTest, SortedListBoxIgnoresCaseAndKeepsTabStops) {
                                                  u"netTypes.dll\t1", u"Zeta"}));
     int stops[] = {155};
     EXPECT_EQ(send(30, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(stops)), TRUE);
+    send(30, WM_SETREDRAW, FALSE);
+    EXPECT_NE(VxUiDump(dialog).find(" tabs=155 noredraw\n        row \"baseLang.dll\"\n"),
+              std::string::npos)
+        << VxUiDump(dialog);
+    send(30, WM_SETREDRAW, TRUE);
+    EXPECT_EQ(VxUiDump(dialog).find("noredraw"), std::string::npos);
     EXPECT_FALSE(VxUiChoose(item(30), 0)); // no selection in this list
     send(30, LB_RESETCONTENT);
     EXPECT_EQ(send(30, LB_GETCOUNT), 0);
