@@ -1,8 +1,8 @@
 #include "ZebResampleOpBase.h"
 
 #include "ZebCubicWeight.h"
+#include "ZebEdgeReplication.h"
 
-#include "ZebCopyFill.h"
 #include "ZebCoreMiscFunctions.h"
 #include "ZebError.h"
 
@@ -222,34 +222,7 @@ ZebRectBufferPtr ZebResampleOpBase::fetchInput(const ZebRectBufferPtr& out, ZebD
 }
 
 template <class T> void ZebResampleOpBase::replicateEdges(const ZebRectBufferPtr& region) const {
-    const ZebPixelRect r = region->rect();
-    const ZebPixelRect inside = image->pixelRect();
-    ZebPixelRect overlap;
-    r.intersect(inside, overlap);
-    if (overlap.isEmpty())
-        return;
-    // A view of the source strip, relabelled as the target strip, copied into
-    // a view of the target strip.
-    auto copyStrip = [&](const ZebPixelRect& from, const ZebPixelRect& to) {
-        ZebRectBufferPtr source = region->subBuffer(from);
-        source->setRect(to);
-        ZebRectBufferPtr target = region->subBuffer(to);
-        copyFill<T>(source, target);
-    };
-    const int32_t left = inside.x;
-    const int32_t top = inside.y;
-    const int32_t right = inside.x + inside.width - 1;
-    const int32_t bottom = inside.y + inside.height - 1;
-    const int32_t lastColumn = r.x + r.width - 1;
-    const int32_t lastRow = r.y + r.height - 1;
-    for (int32_t c = r.x; c < left; ++c)
-        copyStrip(ZebPixelRect(left, r.y, 1, r.height), ZebPixelRect(c, r.y, 1, r.height));
-    for (int32_t row = r.y; row < top; ++row)
-        copyStrip(ZebPixelRect(r.x, top, r.width, 1), ZebPixelRect(r.x, row, r.width, 1));
-    for (int32_t c = right + 1; c <= lastColumn; ++c)
-        copyStrip(ZebPixelRect(right, r.y, 1, r.height), ZebPixelRect(c, r.y, 1, r.height));
-    for (int32_t row = bottom + 1; row <= lastRow; ++row)
-        copyStrip(ZebPixelRect(r.x, bottom, r.width, 1), ZebPixelRect(r.x, row, r.width, 1));
+    zebReplicateEdges<T>(region, image->pixelRect());
 }
 
 template void ZebResampleOpBase::replicateEdges<unsigned char>(const ZebRectBufferPtr&) const;
@@ -257,10 +230,5 @@ template void ZebResampleOpBase::replicateEdges<short int>(const ZebRectBufferPt
 template void ZebResampleOpBase::replicateEdges<float>(const ZebRectBufferPtr&) const;
 
 ZebRectBufferPtr ZebResampleOpBase::clipToOutput(const ZebRectBufferPtr& out) const {
-    const ZebPixelRect& r = out->rect();
-    const bool inside = r.x >= 0 && r.y >= 0 && int64_t{r.x} + r.width <= outWidth &&
-                        int64_t{r.y} + r.height <= outHeight;
-    if (inside || r.isEmpty())
-        return out;
-    return out->subBuffer(ZebPixelRect(0, 0, outWidth, outHeight));
+    return zebClipToImage(out, outWidth, outHeight);
 }

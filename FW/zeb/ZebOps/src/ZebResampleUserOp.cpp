@@ -1,8 +1,8 @@
 #include "ZebResampleUserOp.h"
 
+#include "ZebEdgeReplication.h"
 #include "ZebResampleKernelSupport.h"
 
-#include "ZebCopyFill.h"
 #include "ZebDataType.h"
 #include "ZebError.h"
 #include "ZebSimpleDataOrg.h"
@@ -26,35 +26,6 @@ bool supportValid(int32_t taps) {
 
 const char kSupportText[] = "Interpolation support must be from 1 to 1024 taps";
 const char kSizeText[] = "output width, height, or both cannot be < 1";
-
-// Every region pixel outside the image becomes the image pixel at its
-// coordinates clamped into the image: left columns, top rows, right columns,
-// bottom rows, each a copy of the nearest border line.
-template <class T> void replicateEdges(const ZebRectBufferPtr& region, const ZebPixelRect& inside) {
-    const ZebPixelRect r = region->rect();
-    ZebPixelRect overlap;
-    r.intersect(inside, overlap);
-    if (overlap.isEmpty())
-        return;
-    auto copyStrip = [&](const ZebPixelRect& from, const ZebPixelRect& to) {
-        ZebRectBufferPtr source = region->subBuffer(from);
-        source->setRect(to);
-        ZebRectBufferPtr target = region->subBuffer(to);
-        copyFill<T>(source, target);
-    };
-    const int32_t left = inside.x;
-    const int32_t top = inside.y;
-    const int32_t right = inside.x + inside.width - 1;
-    const int32_t bottom = inside.y + inside.height - 1;
-    for (int32_t c = r.x; c < left; ++c)
-        copyStrip(ZebPixelRect(left, r.y, 1, r.height), ZebPixelRect(c, r.y, 1, r.height));
-    for (int32_t row = r.y; row < top; ++row)
-        copyStrip(ZebPixelRect(r.x, top, r.width, 1), ZebPixelRect(r.x, row, r.width, 1));
-    for (int32_t c = right + 1; c <= r.x + r.width - 1; ++c)
-        copyStrip(ZebPixelRect(right, r.y, 1, r.height), ZebPixelRect(c, r.y, 1, r.height));
-    for (int32_t row = bottom + 1; row <= r.y + r.height - 1; ++row)
-        copyStrip(ZebPixelRect(r.x, bottom, r.width, 1), ZebPixelRect(r.x, row, r.width, 1));
-}
 
 template <class T> T load(const unsigned char* p) {
     T value;
@@ -206,14 +177,7 @@ template <class T> void ZebResampleUserOpT<T>::process(const ZebRectBufferPtr& o
     if (!xFunction || !yFunction)
         ZEB_THROW(13, "No interpolation function");
     const ZebSimpleDataOrg& outOrg = zebResampleElements(out, ZebDataType::of<T>());
-    ZebRectBufferPtr target = out;
-    {
-        const ZebPixelRect& o = out->rect();
-        const bool inside = o.x >= 0 && o.y >= 0 && int64_t{o.x} + o.width <= outWidth &&
-                            int64_t{o.y} + o.height <= outHeight;
-        if (!inside && !o.isEmpty())
-            target = out->subBuffer(ZebPixelRect(0, 0, outWidth, outHeight));
-    }
+    ZebRectBufferPtr target = zebClipToImage(out, outWidth, outHeight);
     const ZebPixelRect o = target->rect();
     const int32_t inWidth = image->width();
     const int32_t inHeight = image->height();
@@ -224,7 +188,7 @@ template <class T> void ZebResampleUserOpT<T>::process(const ZebRectBufferPtr& o
     ZebRectBufferPtr region(
         new ZebRectBuffer(r, bands, ZebLayout::BAND_SEQUENTIAL, ZebDataType::of<T>()));
     image->fillRWBuffer(region, true);
-    replicateEdges<T>(region, image->pixelRect());
+    zebReplicateEdges<T>(region, image->pixelRect());
     buildTablesOnce();
 
     const ZebSimpleDataOrg& regionOrg = zebResampleElements(region, ZebDataType::of<T>());
