@@ -1,6 +1,9 @@
 // The hook table, the device record's life, and the hooks that only pass
-// their calls on to UniDrv. The print-job hooks are in PV_PrintJob.cpp.
+// their calls on to UniDrv. The print-job hooks are in PV_PrintJob.cpp, the
+// work of the bitmap hooks in PV_BitmapHooks.cpp.
 #include "PV_DDIhook.h"
+
+#include "PV_BitmapHooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -132,14 +135,12 @@ BOOL APIENTRY OEMBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIP
     });
 }
 
-// The bitmap hooks pass stretches and blends on until the plug-in scales
-// bitmaps itself.
 BOOL APIENTRY OEMStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                             XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
                             RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
     return HookGuard<BOOL>(FALSE, [&] {
-        return PassOn<BOOL>(PdevOf(psoDest), kSlotStretchBlt, FALSE, psoDest, psoSrc, psoMask, pco,
-                            pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
+        return HandleStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest,
+                                prclSrc, pptlMask, iMode);
     });
 }
 
@@ -240,9 +241,8 @@ BOOL APIENTRY OEMStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMa
                                RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
                                BRUSHOBJ* pbo, DWORD rop4) {
     return HookGuard<BOOL>(FALSE, [&] {
-        return PassOn<BOOL>(PdevOf(psoDest), kSlotStretchBltROP, FALSE, psoDest, psoSrc, psoMask,
-                            pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, pbo,
-                            rop4);
+        return HandleStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest,
+                                   prclSrc, pptlMask, iMode, pbo, rop4);
     });
 }
 
@@ -267,8 +267,7 @@ BOOL APIENTRY OEMTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, 
 BOOL APIENTRY OEMAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                             RECTL* prclDest, RECTL* prclSrc, BLENDOBJ* pBlendObj) {
     return HookGuard<BOOL>(FALSE, [&] {
-        return PassOn<BOOL>(PdevOf(psoDest), kSlotAlphaBlend, FALSE, psoDest, psoSrc, pco, pxlo,
-                            prclDest, prclSrc, pBlendObj);
+        return HandleAlphaBlend(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, pBlendObj);
     });
 }
 

@@ -2,6 +2,7 @@
 // pixel mode whole and banded, several pages, the escapes and devmode
 // options, and the errors that must leave no spool file behind.
 #include "HostImage.h"
+#include "ResampleReference.h"
 #include "TesseraReader.h"
 
 #include <gtest/gtest.h>
@@ -115,16 +116,23 @@ TEST_F(EndToEndTest, SampleFilmPrintsAndReadsBack) {
     EXPECT_EQ(readText(dir / "list.txt"),
               readText(std::string(E2E_DIR) + "/sample_film/ref/records.txt"));
 
-    // The page is the film enlarged twice by pixel replication.
+    // The page is the film enlarged twice through the framework, by the
+    // devmode's default bicubic interpolation (the MMX op for 8-bit data).
     HostImage film, page;
     std::string error;
     ASSERT_TRUE(LoadHostImage(input, film, error)) << error;
     ASSERT_TRUE(LoadHostImage((dir / "pages/page-001.png").string(), page, error)) << error;
     ASSERT_EQ(page.width, 800);
     ASSERT_EQ(page.height, 1000);
-    for (int y = 0; y < page.height; y += 7)
-        for (int x = 0; x < page.width; x += 3)
-            ASSERT_EQ(page.at(x, y, 0), film.at(x / 2, y / 2, 0)) << x << "," << y;
+    RefImage<unsigned char> grey(film.width, film.height, 3);
+    for (int y = 0; y < film.height; ++y)
+        for (int x = 0; x < film.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                grey(x, y, c) = static_cast<unsigned char>(film.at(x, y, 0));
+    const RefImage<unsigned char> scaled = ResampleReference::mmxBicubic(grey, 800, 1000);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            ASSERT_EQ(page.at(x, y, 0), scaled(x, y, 0)) << x << "," << y;
 
     // The job's events, and a second job takes the next number.
     std::string log = readText(home / "eventlog/Tamro DICOM Status Storage.log");

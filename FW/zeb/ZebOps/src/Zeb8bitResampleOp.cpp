@@ -169,15 +169,7 @@ void Zeb8bitResampleOp::resampleBilinear(const ZebRectBufferPtr& out) {
     replicateEdges<unsigned char>(region);
     const ZebSimpleDataOrg& regionOrg = zebResampleElements(region, ZebDataType::UCHAR);
     const int32_t stride = regionOrg.pixelStep();
-    // Built once: a rebuild would free tables that other threads read.
-    if (!tableKey.matches(inWidth, inHeight, stride)) {
-        VxcMutexLock guard(tableLock);
-        if (!tableKey.matches(inWidth, inHeight, stride)) {
-            if (tableKey.stride.load(std::memory_order_relaxed) != 0)
-                ZEB_THROW(13, "The input image no longer has the size the resample tables were built for");
-            buildTables(stride);
-        }
-    }
+    buildTablesOnce(stride, [&] { buildTables(stride); });
 
     const unsigned char* source = region->data();
     const intptr_t line = regionOrg.lineStep();

@@ -12,6 +12,7 @@
 // not overflow.
 #pragma once
 
+#include "ZebResampleTableKey.h"
 #include "ZebResampleWeights.h"
 #include "ZebResamplingType.h"
 
@@ -22,33 +23,12 @@
 #include "ZebPixelRect.h"
 #include "ZebRectBuffer.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
 class ZebResampleOpBase : public virtual ZebImageOp {
 public:
-    // The input size and stride the current tables were built for; 0 = none.
-    // The lazily built tables publish the key after they are complete
-    // (publish: release, matches: acquire), so a reader that sees its own key
-    // sees the tables.
-    struct TableKey {
-        std::atomic<int32_t> width{0};
-        std::atomic<int32_t> height{0};
-        std::atomic<int32_t> stride{0};
-
-        bool matches(int32_t w, int32_t h, int32_t s) const {
-            return stride.load(std::memory_order_acquire) == s &&
-                   width.load(std::memory_order_relaxed) == w &&
-                   height.load(std::memory_order_relaxed) == h;
-        }
-        // Stride last: matches() reads it first with acquire ordering.
-        void publish(int32_t w, int32_t h, int32_t s) {
-            width.store(w, std::memory_order_relaxed);
-            height.store(h, std::memory_order_relaxed);
-            stride.store(s, std::memory_order_release);
-        }
-    };
+    using TableKey = ZebResampleTableKey;
 
     ~ZebResampleOpBase() override;
 

@@ -100,17 +100,12 @@ bool ZebResampleUserOp::refuseSetup(ZebOpInfo& info) const {
 void ZebResampleUserOp::buildTablesOnce() {
     const int32_t inWidth = image->width();
     const int32_t inHeight = image->height();
-    auto matches = [&] {
-        return tableKey.stride.load(std::memory_order_acquire) == 1 &&
-               tableKey.width.load(std::memory_order_relaxed) == inWidth &&
-               tableKey.height.load(std::memory_order_relaxed) == inHeight;
-    };
-    if (matches())
+    if (tableKey.matches(inWidth, inHeight, 1))
         return;
     VxcMutexLock guard(tableLock);
-    if (matches())
+    if (tableKey.matches(inWidth, inHeight, 1))
         return;
-    if (tableKey.stride.load(std::memory_order_relaxed) != 0)
+    if (tableKey.built())
         ZEB_THROW(13, "The input image no longer has the size the resample tables were built for");
 
     auto columns = std::make_unique<int32_t[]>(static_cast<size_t>(outWidth) + 1);
@@ -137,9 +132,7 @@ void ZebResampleUserOp::buildTablesOnce() {
     yIndex = std::move(rows);
     xStep = std::move(steps);
     xWeights = std::move(weights);
-    tableKey.width.store(inWidth, std::memory_order_relaxed);
-    tableKey.height.store(inHeight, std::memory_order_relaxed);
-    tableKey.stride.store(1, std::memory_order_release);
+    tableKey.publish(inWidth, inHeight, 1);
 }
 
 template <class T>

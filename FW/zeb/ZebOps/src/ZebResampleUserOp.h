@@ -10,10 +10,10 @@
 #include "ZebOp.h"
 #include "ZebPixelRect.h"
 #include "ZebRectBuffer.h"
+#include "ZebResampleTableKey.h"
 
 #include "VxcMutex.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -58,11 +58,7 @@ protected:
     ZebInterpolationFunction yFunction;
     int32_t xTaps;
     int32_t yTaps;
-    struct TableKey {
-        std::atomic<int32_t> width{0};
-        std::atomic<int32_t> height{0};
-        std::atomic<int32_t> stride{0}; // written last, with release
-    } tableKey;
+    ZebResampleTableKey tableKey; // input width, height, stride 1
     std::unique_ptr<int32_t[]> xIndex; // outWidth + 1, last 0
     std::unique_ptr<int32_t[]> yIndex; // outHeight + 1, last 0
     std::unique_ptr<int32_t[]> xStep;  // outWidth + 1, last 0

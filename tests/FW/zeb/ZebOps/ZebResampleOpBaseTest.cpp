@@ -9,6 +9,7 @@
 #include "ZebResampleOpT.h"
 
 #include "ZebError.h"
+#include "ZebErrorExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,12 @@ TEST(ZebResampleOpBase, LazyTablesAreBuiltOnceWithTheirKey) {
     EXPECT_EQ(op->xIndex.get(), tables);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(out->data()[i], 42);
+
+    // Tables built for another input size are refused, not freed and built
+    // again under the readers of other threads.
+    op->tableKey.publish(2, 1, 1);
+    EXPECT_ZEB_ERROR(op->process(out, 0), 13, "no longer has the size");
+    EXPECT_EQ(op->xIndex.get(), tables);
 }
 
 TEST(ZebResampleOpBase, FixedPointRange) {

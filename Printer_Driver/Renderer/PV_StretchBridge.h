@@ -1,0 +1,61 @@
+// The bitmap-stretch bridge: scales a bitmap of the handled shape with the
+// imaging framework. The source rectangle is converted to packed 3-byte
+// pixels, wrapped without copying in a rectangle buffer (or, in the 15-bit
+// mode with bilinear or bicubic interpolation, packed into one 16-bit band),
+// and rendered through MemSource -> Resample -> MemSink on the calling
+// thread; the result is copied into the destination surface inside the clip
+// bounds. Nothing survives the call.
+//
+// Only the part of the destination rectangle inside the clip bounds and the
+// surface is rendered: GDI replays a stretch into every band of a banded
+// page with the band as clip, and each band then costs only its own rows.
+// Every op's output pixel depends only on its own position, so a band holds
+// the bytes of the whole render.
+#pragma once
+
+#include "PV_BitmapHooksSurface.h"
+
+#include <windows.h>
+#include <winddi.h>
+
+#include <cstdint>
+
+// Draws the source rectangle scaled onto the destination rectangle. The
+// interpolation follows the devmode's Magnification_Type (0 bilinear, 1
+// bicubic, other nearest); Image_15bpp selects the 15-bit path for 0 and 1.
+// A core error of the framework is reported as MSG_RESAMPLE_ERROR with its
+// display text, any other failure (a working buffer that cannot be
+// allocated among them) as MSG_RESAMPLE_UNKNOWN_ERROR; the destination is
+// then unchanged. Sizes the framework cannot hold are reported as ZebError
+// 10. Never throws. The rectangles must be well ordered.
+void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDest, CLIPOBJ* pco,
+                XLATEOBJ* pxlo) noexcept;
+
+// Fills `buffer` (width x height pixels of 3 bytes, rows top to bottom
+// without padding) from the source rectangle that starts at (left, top): a
+// 24-bit pixel as its bytes stand; a 1-, 4- or 8-bit index through the
+// translation table, buffer bytes 0, 1, 2 := the entry's bytes 2, 1, 0. A
+// pixel outside the source surface, or an index at or above cEntries (or
+// without a table), gives 0.
+void ConvertSourceToRgb(SURFOBJ* psoSrc, const RECTL& source, BYTE* buffer, XLATEOBJ* pxlo,
+                        int32_t width, int32_t height);
+
+// Scales the source buffer (sourceWidth x sourceHeight, 3 bytes a pixel) to
+// destWidth x destHeight and writes the part `region` of the scaled image
+// (inside 0, 0, destWidth, destHeight) into `destBuffer` (region width x
+// height pixels of 3 bytes). False after an error, which it reports; the
+// destination buffer may then be partly written. Never throws.
+bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceWidth,
+                     int32_t sourceHeight, int32_t destWidth, int32_t destHeight,
+                     const PixelSpan& region, INT magnificationType, bool bits15) noexcept;
+
+// Writes the buffer, which holds the destination pixels of `visible` (in
+// surface coordinates, 3 bytes a pixel, rows without padding), into the
+// surface with each pixel's bytes reversed; only pixels inside the surface
+// are written.
+void CopyRgbToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const BYTE* buffer);
+
+// The destination pixels a stretch writes: the destination rectangle, the
+// clip object's bounds (whatever its complexity; edges put in order) and the
+// surface.
+PixelSpan StretchVisibleArea(SURFOBJ* psoDest, const RECTL& dest, const CLIPOBJ* pco);
