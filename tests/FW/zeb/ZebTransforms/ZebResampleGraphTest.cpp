@@ -8,6 +8,8 @@
 
 #include "ZebColorSpaceFamily.h"
 
+#include "ZebBaseLayerSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -162,4 +164,31 @@ TEST_F(ZebResampleGraphTest, OneSixteenBitBandEqualsTheModel) {
                          std::to_string(s.outH));
             expectModel(c, s, 1);
         }
+}
+
+TEST_F(ZebResampleGraphTest, ThreadedRenderFillsTheSameBuffer) {
+    // Output tiles below the layer's minimum, so that several workers share
+    // many items.
+    const int32_t minWidth = ZebBaseLayerSettings::minTileWidth;
+    const int32_t minHeight = ZebBaseLayerSettings::minTileHeight;
+    const int32_t maxWidth = ZebBaseLayerSettings::maxTileWidth;
+    const int32_t maxHeight = ZebBaseLayerSettings::maxTileHeight;
+    ZebBaseLayerSettings::minTileWidth = ZebBaseLayerSettings::minTileHeight = 1;
+    ZebBaseLayerSettings::maxTileWidth = ZebBaseLayerSettings::maxTileHeight = 16;
+    RefImage<U8> pixels = randomImage<U8>(37, 23, 3, 99);
+    ZebTransformPtr resample(
+        new ZebResampleOperation(memorySource(pixels), 1.0, ZebResamplingType::BICUBIC));
+    asResample(resample).setSize(ZebValue(80, ZEB_UNIT_PIXEL), ZebValue(61, ZEB_UNIT_PIXEL),
+                                 ZebResamplingMode::SCALEXY);
+    ZebTransformPtr sink(new ZebMemorySinkOperation(resample, ZebRectBufferPtr()));
+    asSink(sink).setThreading(true, 4, 0);
+    asSink(sink).render(ZebDataDescPtr(), zebDefaultRenderContext);
+    ZebBaseLayerSettings::minTileWidth = minWidth;
+    ZebBaseLayerSettings::minTileHeight = minHeight;
+    ZebBaseLayerSettings::maxTileWidth = maxWidth;
+    ZebBaseLayerSettings::maxTileHeight = maxHeight;
+    ASSERT_TRUE(asSink(sink).getBuffer());
+    const RefImage<U8> want =
+        vxcMmxAvailable() ? R::mmxBicubic(pixels, 80, 61) : R::fixedBicubic(pixels, 80, 61, 0, 255);
+    EXPECT_TRUE(pixelsOf<U8>(asSink(sink).getBuffer()).pixels == want.pixels);
 }
