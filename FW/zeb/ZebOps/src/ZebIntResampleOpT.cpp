@@ -82,7 +82,7 @@ template <class T> bool ZebIntResampleOpT<T>::outputInfo(ZebOpInfo& info, int32_
     }
     if (outWidth < 1 || outHeight < 1) {
         info.setError(ZebError(13, "output width, height, or both cannot be < 1",
-                               zebSourceName(__FILE__), __LINE__));
+                               "ZebIntResampleOp.cpp", __LINE__));
         return false;
     }
     if (outWidth != info.width() || outHeight != info.height())

@@ -173,9 +173,12 @@ TEST(ZebIntResampleOpT, OutputInfoRefusesWhatItCannotProduce) {
         EXPECT_EQ(info.status().getCode(), c.code);
         EXPECT_NE(std::string(info.status().getText()).find(c.text), std::string::npos)
             << info.status().getText();
+        // The op's own errors name its source file; the input's (3) its own.
+        if (c.code != 3) {
+            EXPECT_STREQ(info.status().getFile(), "ZebIntResampleOp.cpp");
+        }
         if (c.line) {
             EXPECT_EQ(info.status().getLine(), c.line);
-            EXPECT_STREQ(info.status().getFile(), "ZebIntResampleOp.cpp");
         }
     }
 }

@@ -69,7 +69,8 @@ TYPED_TEST(ZebResampleOpTTyped, MatchesTheReferenceWholeAndTileByTile) {
     }
 }
 
-// The Parts' worked examples, one row or a pair of pixels each.
+// Worked examples of the interpolation and rounding rules, one row or a pair
+// of pixels each.
 TEST(ZebResampleOpT, WorkedExamples) {
     struct Case {
         const char* name;
