@@ -83,10 +83,7 @@ bool Zeb8bitResampleOp::outputInfo(ZebOpInfo& info, int32_t) {
                                "Zeb8bitResampleOp.cpp", 718));
         return false;
     }
-    if (outWidth != info.width() || outHeight != info.height())
-        info.setOrigin(0, 0);
-    info.setWidth(outWidth);
-    info.setHeight(outHeight);
+    zebDescribeResampledOutput(info, outWidth, outHeight);
     return true;
 }
 

@@ -85,10 +85,7 @@ template <class T> bool ZebIntResampleOpT<T>::outputInfo(ZebOpInfo& info, int32_
                                "ZebIntResampleOp.cpp", __LINE__));
         return false;
     }
-    if (outWidth != info.width() || outHeight != info.height())
-        info.setOrigin(0, 0);
-    info.setWidth(outWidth);
-    info.setHeight(outHeight);
+    zebDescribeResampledOutput(info, outWidth, outHeight);
     return !isNonInteger;
 }
 

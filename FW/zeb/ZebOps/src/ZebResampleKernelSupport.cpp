@@ -9,3 +9,10 @@ const ZebSimpleDataOrg& zebResampleElements(const ZebRectBufferPtr& buffer, ZebD
         ZEB_THROW(119, "Type of ZebRectBufferPtr does not match template type");
     return *zebRequireSimpleDataOrg(org, "A resampling kernel");
 }
+
+void zebDescribeResampledOutput(ZebOpInfo& info, int32_t outWidth, int32_t outHeight) {
+    if (outWidth != info.width() || outHeight != info.height())
+        info.setOrigin(0, 0);
+    info.setWidth(outWidth);
+    info.setHeight(outHeight);
+}

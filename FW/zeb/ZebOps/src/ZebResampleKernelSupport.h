@@ -1,13 +1,19 @@
-// Small pieces the resampling kernels share: the element check of their
-// buffers, the rounding of double results and the fixed-point arithmetic.
+// Small pieces the resampling ops share: the output description, the element
+// check of their buffers, the rounding of double results and the fixed-point
+// arithmetic.
 #pragma once
 
 #include "ZebDataType.h"
+#include "ZebOp.h"
 #include "ZebRectBuffer.h"
 #include "ZebSimpleDataOrg.h"
 
 #include <cstdint>
 #include <type_traits>
+
+// An op's output described from its input's description in `info`: the
+// output size, with the origin moved to (0, 0) only when the size changes.
+void zebDescribeResampledOutput(ZebOpInfo& info, int32_t outWidth, int32_t outHeight);
 
 // The buffer's simple organisation, after checking that every band holds
 // `type`: ZebError 119 otherwise (a kernel would read or write elements of the

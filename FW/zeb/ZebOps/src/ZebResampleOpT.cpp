@@ -64,10 +64,7 @@ template <class T> bool ZebResampleOpT<T>::outputInfo(ZebOpInfo& info, int32_t) 
             ZebError(13, "output width, height, or both cannot be < 1", "ZebResampleOp.cpp", 482));
         return false;
     }
-    if (outWidth != info.width() || outHeight != info.height())
-        info.setOrigin(0, 0);
-    info.setWidth(outWidth);
-    info.setHeight(outHeight);
+    zebDescribeResampledOutput(info, outWidth, outHeight);
     return true;
 }
 

@@ -75,10 +75,7 @@ bool ZebResampleOpU8P3Mmx::outputInfo(ZebOpInfo& info, int32_t) {
                                "ZebResampleOpU8p3Mmx.cpp", __LINE__));
         return false;
     }
-    if (outWidth != info.width() || outHeight != info.height())
-        info.setOrigin(0, 0);
-    info.setWidth(outWidth);
-    info.setHeight(outHeight);
+    zebDescribeResampledOutput(info, outWidth, outHeight);
     return true;
 }
 

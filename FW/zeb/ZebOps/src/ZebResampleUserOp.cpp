@@ -157,10 +157,7 @@ template <class T> bool ZebResampleUserOpT<T>::outputInfo(ZebOpInfo& info, int32
                                "ZebResampleUserOp.cpp", 350));
         return false;
     }
-    if (outWidth != info.width() || outHeight != info.height())
-        info.setOrigin(0, 0);
-    info.setWidth(outWidth);
-    info.setHeight(outHeight);
+    zebDescribeResampledOutput(info, outWidth, outHeight);
     return true;
 }
 
