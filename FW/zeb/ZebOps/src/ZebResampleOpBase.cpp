@@ -2,6 +2,7 @@
 
 #include "ZebCubicWeight.h"
 #include "ZebEdgeReplication.h"
+#include "ZebResampleKernelSupport.h"
 
 #include "ZebCoreMiscFunctions.h"
 #include "ZebError.h"
@@ -232,3 +233,22 @@ template void ZebResampleOpBase::replicateEdges<float>(const ZebRectBufferPtr&) 
 ZebRectBufferPtr ZebResampleOpBase::clipToOutput(const ZebRectBufferPtr& out) const {
     return zebClipToImage(out, outWidth, outHeight);
 }
+
+template <class T>
+ZebRectBufferPtr ZebResampleOpBase::resampleTarget(const ZebRectBufferPtr& out) const {
+    if (!image)
+        ZEB_THROW(3, "The op does not refer to any Zeb2DImage");
+    zebResampleElements(out, ZebDataType::of<T>());
+    if (outWidth == image->width() && outHeight == image->height()) {
+        image->fillRWBuffer(out, true);
+        return ZebRectBufferPtr();
+    }
+    ZebRectBufferPtr target = clipToOutput(out);
+    if (target->rect().isEmpty())
+        return ZebRectBufferPtr();
+    return target;
+}
+
+template ZebRectBufferPtr ZebResampleOpBase::resampleTarget<unsigned char>(const ZebRectBufferPtr&) const;
+template ZebRectBufferPtr ZebResampleOpBase::resampleTarget<short int>(const ZebRectBufferPtr&) const;
+template ZebRectBufferPtr ZebResampleOpBase::resampleTarget<float>(const ZebRectBufferPtr&) const;

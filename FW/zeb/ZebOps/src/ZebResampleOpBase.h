@@ -94,6 +94,13 @@ protected:
     // view of the part inside it (possibly empty).
     ZebRectBufferPtr clipToOutput(const ZebRectBufferPtr& out) const;
 
+    // The first steps of an op's process for an output buffer of T: ZebError
+    // 3 without an input image, 119 for a buffer that does not hold T; with
+    // the size unchanged the input image fills `out` (the pass-through), else
+    // `out` clipped to the output image is what remains to compute. Null when
+    // nothing remains.
+    template <class T> ZebRectBufferPtr resampleTarget(const ZebRectBufferPtr& out) const;
+
     // The fields, in the order of the op's record.
     int32_t type;        // ZebResamplingType
     Zeb2DImagePtr image; // the input image

@@ -69,15 +69,8 @@ template <class T> bool ZebResampleOpT<T>::outputInfo(ZebOpInfo& info, int32_t) 
 }
 
 template <class T> void ZebResampleOpT<T>::process(const ZebRectBufferPtr& out, int32_t) {
-    if (!image)
-        ZEB_THROW(3, "The op does not refer to any Zeb2DImage");
-    zebResampleElements(out, ZebDataType::of<T>());
-    if (outWidth == image->width() && outHeight == image->height()) {
-        image->fillRWBuffer(out, true);
-        return;
-    }
-    ZebRectBufferPtr target = clipToOutput(out);
-    if (target->rect().isEmpty())
+    const ZebRectBufferPtr target = resampleTarget<T>(out);
+    if (!target)
         return;
     switch (type) {
     case ZebResamplingType::NEAREST:

@@ -80,20 +80,12 @@ bool ZebResampleOpU8P3Mmx::outputInfo(ZebOpInfo& info, int32_t) {
 }
 
 void ZebResampleOpU8P3Mmx::process(const ZebRectBufferPtr& out, int32_t) {
-    if (!image)
-        throw ZebError(3, "The op does not refer to any Zeb2DImage", "ZebResampleOpU8p3Mmx.cpp",
-                       __LINE__);
-    zebResampleElements(out, ZebDataType::UCHAR);
-    if (outWidth == image->width() && outHeight == image->height()) {
-        image->fillRWBuffer(out, true);
+    const ZebRectBufferPtr target = resampleTarget<unsigned char>(out);
+    if (!target)
         return;
-    }
     // No table exists for any other type.
     if (type < 0 || type >= ZebResamplingType::count)
         throw ZebError(13, "Unrecognized Resample Type", "ZebResampleOpU8p3Mmx.cpp", __LINE__);
-    ZebRectBufferPtr target = clipToOutput(out);
-    if (target->rect().isEmpty())
-        return;
     if (type == ZebResamplingType::NEAREST)
         ZebResampleNearest<unsigned char>(image.get(), target, xIndex.get(), yIndex.get(),
                                           xStep.get());
