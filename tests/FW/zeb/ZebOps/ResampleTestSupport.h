@@ -66,6 +66,13 @@ Zeb2DImagePtr callerImage(RefImage<T>& pixels, ZebLayout layout = ZebLayout::PIX
         new Zeb2DImage(ZebTileId(0, 0, pixels.width, pixels.height), source, nullptr));
 }
 
+// A single-band image of one row of `values`.
+template <class T> RefImage<T> rowImage(const std::vector<T>& values) {
+    RefImage<T> row(static_cast<int32_t>(values.size()), 1, 1);
+    row.pixels = values;
+    return row;
+}
+
 // Values spread over the whole range of T (floats with fractions), fixed by
 // the seed.
 template <class T> RefImage<T> randomImage(int32_t w, int32_t h, int32_t bands, uint32_t seed) {

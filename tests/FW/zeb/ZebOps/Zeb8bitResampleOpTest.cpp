@@ -92,20 +92,15 @@ TEST(Zeb8bitResampleOp, SharedProductTable) {
 
 TEST_F(Zeb8bitResampleOpTest, WorkedExamples) {
     // (255, 0) at phase 8: 255 + T(8, -255) = 127; (0, 255): 128.
-    RefImage<unsigned char> fall(2, 1, 1);
-    fall.pixels = {255, 0};
+    RefImage<unsigned char> fall = rowImage<unsigned char>({255, 0});
     auto half = eightBitOp(callerImage(fall), 1, 1);
-    RefImage<unsigned char> one(1, 1, 1);
-    one.pixels = {127};
-    expectOutput(*half, one, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+    expectOutput(*half, rowImage<unsigned char>({127}), kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
 
     // Doubling 0, 255: X = -1, 0, 0, 1 with phases 12, 4, 12, 4.
-    RefImage<unsigned char> row(2, 1, 1);
-    row.pixels = {0, 255};
+    RefImage<unsigned char> row = rowImage<unsigned char>({0, 255});
     auto doubled = eightBitOp(callerImage(row), 4, 1);
-    RefImage<unsigned char> expected(4, 1, 1);
-    expected.pixels = {0, 64, 191, 255};
-    expectOutput(*doubled, expected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+    expectOutput(*doubled, rowImage<unsigned char>({0, 64, 191, 255}), kTilings[0],
+                 ZebLayout::PIXEL_INTERLEAVED);
     EXPECT_EQ(doubled->columns(), (std::vector<int32_t>{-1, 0, 0, 1, 0}));
     std::vector<int32_t> phases;
     for (int32_t x = 0; x < 4; ++x)

@@ -93,21 +93,16 @@ TEST(ZebIntResampleOpT, WorkedExamples) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RefImage<short int> in(static_cast<int32_t>(c.input.size()), 1, 1);
-        in.pixels = c.input;
+        RefImage<short int> in = rowImage(c.input);
         VxcSmartPtr<ZebIntResampleOpT<short int>> op(new ZebIntResampleOpT<short int>(
             callerImage(in), c.outWidth, 1, c.type, c.low, c.high));
-        RefImage<short int> expected(c.outWidth, 1, 1);
-        expected.pixels = c.expected;
-        expectOutput(*op, expected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+        expectOutput(*op, rowImage(c.expected), kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
     }
-    RefImage<unsigned char> row(2, 1, 1);
-    row.pixels = {0, 255};
+    RefImage<unsigned char> row = rowImage<unsigned char>({0, 255});
     VxcSmartPtr<ZebIntResampleOpT<unsigned char>> op(new ZebIntResampleOpT<unsigned char>(
         callerImage(row), 4, 1, ZebResamplingType::BILINEAR, 0, 255));
-    RefImage<unsigned char> doubled(4, 1, 1);
-    doubled.pixels = {0, 64, 191, 255};
-    expectOutput(*op, doubled, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+    expectOutput(*op, rowImage<unsigned char>({0, 64, 191, 255}), kTilings[0],
+                 ZebLayout::PIXEL_INTERLEAVED);
 }
 
 // A full-range step down a column overshoots in the vertical pass (kept in

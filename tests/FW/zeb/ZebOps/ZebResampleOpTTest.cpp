@@ -90,22 +90,17 @@ TEST(ZebResampleOpT, WorkedExamples) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RefImage<short int> in(static_cast<int32_t>(c.input.size()), 1, 1);
-        in.pixels = c.input;
+        RefImage<short int> in = rowImage(c.input);
         VxcSmartPtr<ZebResampleOpT<short int>> op(
             new ZebResampleOpT<short int>(callerImage(in), c.outWidth, 1, c.type, 0, 255));
-        RefImage<short int> expected(c.outWidth, 1, 1);
-        expected.pixels = c.expected;
-        expectOutput(*op, expected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+        expectOutput(*op, rowImage(c.expected), kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
     }
     // The unsigned 8-bit op gives the same doubled row.
-    RefImage<unsigned char> row(2, 1, 1);
-    row.pixels = {0, 255};
+    RefImage<unsigned char> row = rowImage<unsigned char>({0, 255});
     VxcSmartPtr<ZebResampleOpT<unsigned char>> op(new ZebResampleOpT<unsigned char>(
         callerImage(row), 4, 1, ZebResamplingType::BILINEAR, 0, 255));
-    RefImage<unsigned char> doubled(4, 1, 1);
-    doubled.pixels = {0, 64, 191, 255};
-    expectOutput(*op, doubled, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+    expectOutput(*op, rowImage<unsigned char>({0, 64, 191, 255}), kTilings[0],
+                 ZebLayout::PIXEL_INTERLEAVED);
 }
 
 // Catmull-Rom overshoots a step edge; the op clamps to its range.

@@ -110,8 +110,7 @@ TYPED_TEST(ZebResampleUserOpTyped, MatchesTheReferenceWholeAndTileByTile) {
 }
 
 TEST_F(ZebResampleUserOpTest, WorkedExamples) {
-    RefImage<unsigned char> row(2, 1, 1);
-    row.pixels = {0, 255};
+    RefImage<unsigned char> row = rowImage<unsigned char>({0, 255});
     RefImage<unsigned char> ramp(4, 3, 1);
     for (int32_t i = 0; i < 12; ++i)
         ramp.pixels[static_cast<size_t>(i)] = static_cast<unsigned char>(20 * i + 5);
