@@ -40,20 +40,26 @@ const ZebMmxRowKernels& zebMmxScalarKernels();
 const ZebMmxRowKernels* zebMmxSse2Kernels();
 const ZebMmxRowKernels* zebMmxAvx2Kernels();
 
+// The helpers below have internal linkage: the AVX2 file compiles them with
+// AVX2 instructions, and one shared out-of-line copy, which the linker may
+// take from any file, would bring those instructions into the SSE2 and scalar
+// kernels of a processor without AVX2.
+
 // The low 16 bits of a lane word, as the signed weight they hold.
-inline int32_t zebMmxLane(uint64_t word, int lane) {
+static inline int32_t zebMmxLane(uint64_t word, int lane) {
     return static_cast<int16_t>(static_cast<uint16_t>(word >> (16 * lane)));
 }
 
 // The low bytes of the four lanes in `lanes` into the stored bands.
-inline void zebMmxStore(const ZebMmxHorizontalRow& row, unsigned char* pixel, uint64_t lanes) {
+static inline void zebMmxStore(const ZebMmxHorizontalRow& row, unsigned char* pixel,
+                               uint64_t lanes) {
     for (int32_t b = 0; b < row.storedBands; ++b)
         pixel[row.bandOffsets[b]] = static_cast<unsigned char>(lanes >> (16 * b));
 }
 
 // The entry pointer of the next output column.
-inline const int16_t* zebMmxNextEntry(const ZebMmxHorizontalRow& row, const int16_t* entry,
-                                      int32_t column) {
+static inline const int16_t* zebMmxNextEntry(const ZebMmxHorizontalRow& row, const int16_t* entry,
+                                             int32_t column) {
     if (!row.steps)
         return entry + 4 * row.entriesPerColumn;
     return reinterpret_cast<const int16_t*>(reinterpret_cast<const unsigned char*>(entry) +
