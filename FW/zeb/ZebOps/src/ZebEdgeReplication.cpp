@@ -2,7 +2,8 @@
 
 #include "ZebCopyFill.h"
 
-template <class T> void zebReplicateEdges(const ZebRectBufferPtr& region, const ZebPixelRect& image) {
+template <class T>
+void zebReplicateEdges(const ZebRectBufferPtr& region, const ZebPixelRect& image) {
     const ZebPixelRect r = region->rect();
     ZebPixelRect overlap;
     r.intersect(image, overlap);

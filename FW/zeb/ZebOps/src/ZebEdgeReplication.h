@@ -15,7 +15,8 @@
 // row copies, which span its columns, so the corners take the image's corner
 // pixels. A region that misses the image is left alone.
 // T = unsigned char, short int, float.
-template <class T> void zebReplicateEdges(const ZebRectBufferPtr& region, const ZebPixelRect& image);
+template <class T>
+void zebReplicateEdges(const ZebRectBufferPtr& region, const ZebPixelRect& image);
 
 // `out` itself when its rectangle lies inside the image of `width` x
 // `height` pixels (or is empty), else a view of the part inside it (possibly

@@ -33,7 +33,8 @@ protected:
         if (tableKey.matches(w, h, stride))
             return;
         if (tableKey.built())
-            ZEB_THROW(13, "The input image no longer has the size the resample tables were built for");
+            ZEB_THROW(13,
+                      "The input image no longer has the size the resample tables were built for");
         build();
     }
 

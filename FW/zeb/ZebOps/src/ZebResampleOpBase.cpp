@@ -249,6 +249,8 @@ ZebRectBufferPtr ZebResampleOpBase::resampleTarget(const ZebRectBufferPtr& out) 
     return target;
 }
 
-template ZebRectBufferPtr ZebResampleOpBase::resampleTarget<unsigned char>(const ZebRectBufferPtr&) const;
-template ZebRectBufferPtr ZebResampleOpBase::resampleTarget<short int>(const ZebRectBufferPtr&) const;
+template ZebRectBufferPtr
+ZebResampleOpBase::resampleTarget<unsigned char>(const ZebRectBufferPtr&) const;
+template ZebRectBufferPtr
+ZebResampleOpBase::resampleTarget<short int>(const ZebRectBufferPtr&) const;
 template ZebRectBufferPtr ZebResampleOpBase::resampleTarget<float>(const ZebRectBufferPtr&) const;
