@@ -42,7 +42,7 @@ bool ZebResampleOpU8P3Mmx::setKernelForTesting(Kernel kernel) {
         chosen = zebMmxSse2Kernels();
         break;
     case Kernel::AVX2:
-        chosen = zebMmxAvx2Kernels();
+        chosen = zebMmxProcessorHasAvx2() ? zebMmxAvx2Kernels() : nullptr;
         break;
     }
     if (!chosen)
@@ -261,6 +261,16 @@ void bicubicHorizontal(const ZebMmxHorizontalRow& row) {
 }
 
 } // namespace
+
+bool zebMmxProcessorHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    // Safe before static constructors have run, too.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
 
 const ZebMmxRowKernels& zebMmxScalarKernels() {
     static const ZebMmxRowKernels kernels = {bilinearVertical, bicubicVertical, bilinearHorizontal,

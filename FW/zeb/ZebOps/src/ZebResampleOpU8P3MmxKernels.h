@@ -36,9 +36,12 @@ struct ZebMmxRowKernels {
 };
 
 const ZebMmxRowKernels& zebMmxScalarKernels();
-// Null where the build or the processor lacks the instructions.
+// Null where the build lacks the instructions. Every function of the AVX2
+// file, this one included, is compiled for AVX2: call it only when
+// zebMmxProcessorHasAvx2() says so.
 const ZebMmxRowKernels* zebMmxSse2Kernels();
 const ZebMmxRowKernels* zebMmxAvx2Kernels();
+bool zebMmxProcessorHasAvx2();
 
 // The helpers below have internal linkage: the AVX2 file compiles them with
 // AVX2 instructions, and one shared out-of-line copy, which the linker may

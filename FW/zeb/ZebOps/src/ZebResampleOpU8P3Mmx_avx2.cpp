@@ -238,10 +238,6 @@ void bicubicHorizontal(const ZebMmxHorizontalRow& row) {
 } // namespace
 
 const ZebMmxRowKernels* zebMmxAvx2Kernels() {
-    // Safe before static constructors have run, too.
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2"))
-        return nullptr;
     static const ZebMmxRowKernels kernels = {bilinearVertical, bicubicVertical, bilinearHorizontal,
                                              bicubicHorizontal};
     return &kernels;
