@@ -4,15 +4,20 @@
 #include "ResampleReference.h"
 #include "ResampleTestSupport.h"
 
+#include "Zeb8bitResampleOp.h"
 #include "ZebCubicWeight.h"
 #include "ZebIntResampleOpT.h"
 #include "ZebResampleOpT.h"
+#include "ZebResampleOpU8P3Mmx.h"
+#include "ZebResampleUserOp.h"
 
 #include "ZebError.h"
 #include "ZebErrorExpect.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -259,7 +264,7 @@ TEST_F(ZebResampleOpBaseTest, EdgeReplicationClampsIntoTheImage) {
 }
 
 // A row of 100000 pixels halved: the index numerators pass 2^32, and every
-// family still matches the model.
+// op family still matches the model.
 TEST(ZebResampleOpBase, LargeRowsIndexIn64Bits) {
     RefImage<unsigned char> row = randomImage<unsigned char>(100000, 1, 1, 21);
     for (int32_t type = 0; type < 3; ++type) {
@@ -280,6 +285,30 @@ TEST(ZebResampleOpBase, LargeRowsIndexIn64Bits) {
         expectOutput(*floating, floatExpected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
         expectOutput(*fixed, fixedExpected, kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
     }
+
+    // The 8-bit, MMX and user-kernel ops, on a 24-bit row.
+    RefImage<unsigned char> colour = randomImage<unsigned char>(100000, 1, 3, 22);
+    VxcSmartPtr<Zeb8bitResampleOp> eightBit(
+        new Zeb8bitResampleOp(callerImage(colour), 50000, 1, ZebResamplingType::BILINEAR, 16));
+    expectOutput(*eightBit, ResampleReference::eightBit(colour, 50000, 1, 3), kTilings[0],
+                 ZebLayout::PIXEL_INTERLEAVED);
+    for (auto type : {ZebResamplingType::BILINEAR, ZebResamplingType::BICUBIC}) {
+        SCOPED_TRACE(type);
+        VxcSmartPtr<ZebResampleOpU8P3Mmx> mmx(
+            new ZebResampleOpU8P3Mmx(callerImage(colour), 50000, 1, type, 0, 255));
+        expectOutput(*mmx,
+                     type == ZebResamplingType::BILINEAR
+                         ? ResampleReference::mmxBilinear(colour, 50000, 1)
+                         : ResampleReference::mmxBicubic(colour, 50000, 1),
+                     kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+    }
+    auto tent = [](double t) { return std::max(0.0, 1.0 - std::fabs(t)); };
+    VxcSmartPtr<ZebResampleUserOpT<unsigned char>> user(new ZebResampleUserOpT<unsigned char>(
+        callerImage(colour), 50000, 1, tent, 2, tent, 2, 0, 255));
+    expectOutput(*user,
+                 ResampleReference::userResample<unsigned char>(colour, 50000, 1, tent, 2, tent, 2,
+                                                                0, 255),
+                 kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
 }
 
 } // namespace
