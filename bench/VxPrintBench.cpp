@@ -1,6 +1,9 @@
 // Printing one 35x43cm film at 300 dpi (4134 x 5079 pixels) through
 // VXdicom_gdi, in grey, colour and 15-bit mode, whole and in bands of 512
-// rows; the rate is megabytes of spool output per second.
+// rows, beside each mode's floor measured in the same run: the least work
+// any print of the page does (erase a page surface, turn its rows into the
+// mode's rows, write them to a file). The rate is megabytes of spool output
+// per second.
 //   build/bench/vxprint_bench [--benchmark_filter=...]
 #include "HostImage.h"
 #include "PrintSession.h"
@@ -9,8 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -51,23 +57,37 @@ Scratch& scratch() {
     return s;
 }
 
+// How the page is drawn: by the plug-in's own stretch through the framework
+// (the INI file as installed), or by the host's GDI StretchBlt, to which the
+// plug-in passes the call with OEMStretchBlt=0.
+enum Drawing { kPlugin = 0, kHostGdi = 1 };
+
+void replaceInFile(const std::string& path, const std::string& from, const std::string& to) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    size_t at = s.find(from);
+    if (at != std::string::npos)
+        s.replace(at, from.size(), to);
+    std::ofstream(path) << s;
+}
+
 void BM_PrintFilm(benchmark::State& state) {
     Mode mode = static_cast<Mode>(state.range(0));
     int bandRows = static_cast<int>(state.range(1));
-    std::string home = scratch().dir + "/home" + std::to_string(mode);
+    Drawing drawing = static_cast<Drawing>(state.range(2));
+    std::string home =
+        scratch().dir + "/home" + std::to_string(mode) + "-" + std::to_string(drawing);
     setenv("VXDICOM_HOME", home.c_str(), 1);
     std::string error;
-    InstallPrinterFiles("Tamro Film", error);
-    if (mode == kColour) {
+    if (!std::filesystem::exists(home)) {
+        InstallPrinterFiles("Tamro Film", error);
         std::string ini = home + "/driver/3/VXdicom.ini";
-        std::ifstream in(ini);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string s = text.str();
-        size_t at = s.find("Color_Support=0");
-        if (at != std::string::npos)
-            s.replace(at, 15, "Color_Support=1");
-        std::ofstream(ini) << s;
+        if (mode == kColour)
+            replaceInFile(ini, "Color_Support=0", "Color_Support=1");
+        if (drawing == kHostGdi)
+            replaceInFile(ini, "OEMStretchBlt=1", "OEMStretchBlt=0");
     }
     PrintOptions options;
     options.images = {scratch().dir + (mode == kColour   ? "/colour.png"
@@ -91,13 +111,67 @@ void BM_PrintFilm(benchmark::State& state) {
     state.SetLabel(std::string(mode == kGrey     ? "grey"
                                : mode == kColour ? "colour"
                                                  : "15-bit") +
-                   (bandRows ? ", bands of 512 rows" : ", whole page"));
+                   (bandRows ? ", bands of 512 rows" : ", whole page") +
+                   (drawing == kPlugin ? ", plug-in stretch" : ", host GDI stretch"));
+}
+
+constexpr size_t kPageWidth = 4134, kPageRows = 5079;
+
+// The mode's floor: a page-sized 24-bit buffer allocated once, erased with
+// memset, converted row by row with a plain loop (grey: the exact integer
+// sum; colour: the rows as they stand; 15-bit: PackRgb555 per pixel) and
+// written to a file with one fwrite per row.
+void BM_Floor(benchmark::State& state) {
+    Mode mode = static_cast<Mode>(state.range(0));
+    const size_t rowBytes = kPageWidth * 3;
+    std::unique_ptr<uint8_t[]> page(new uint8_t[rowBytes * kPageRows]);
+    std::unique_ptr<uint8_t[]> out(new uint8_t[rowBytes]);
+    std::string path = scratch().dir + "/floor.bin";
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        std::memset(page.get(), 0xFF, rowBytes * kPageRows);
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) {
+            state.SkipWithError("cannot open the floor's file");
+            return;
+        }
+        for (size_t y = 0; y < kPageRows; ++y) {
+            const uint8_t* p = page.get() + y * rowBytes;
+            size_t n = 0;
+            if (mode == kGrey) {
+                for (size_t x = 0; x < kPageWidth; ++x, p += 3)
+                    out[x] = static_cast<uint8_t>((299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u);
+                n = std::fwrite(out.get(), 1, kPageWidth, file);
+            } else if (mode == kColour) {
+                n = std::fwrite(p, 1, rowBytes, file);
+            } else {
+                auto* words = reinterpret_cast<uint16_t*>(out.get());
+                for (size_t x = 0; x < kPageWidth; ++x, p += 3)
+                    words[x] = static_cast<uint16_t>(((p[0] >> 3) << 10) | ((p[1] >> 3) << 5) |
+                                                     (p[2] >> 3));
+                n = std::fwrite(out.get(), 1, kPageWidth * 2, file);
+            }
+            bytes += n;
+        }
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.SetLabel(std::string(mode == kGrey     ? "grey"
+                               : mode == kColour ? "colour"
+                                                 : "15-bit") +
+                   ", floor");
 }
 
 } // namespace
 
+BENCHMARK(BM_Floor)
+    ->Arg(kGrey)
+    ->Arg(kColour)
+    ->Arg(kBits15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PrintFilm)
-    ->ArgsProduct({{kGrey, kColour, kBits15}, {0, 512}})
+    ->ArgsProduct({{kGrey, kColour, kBits15}, {0, 512}, {kPlugin, kHostGdi}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

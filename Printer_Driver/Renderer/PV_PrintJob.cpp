@@ -27,6 +27,32 @@ const BYTE* rowOf(const SURFOBJ* pso, LONG y) {
     return static_cast<const BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta;
 }
 
+// The row loops are plain loops over a row that the compiler vectorises;
+// reading every third byte takes a byte shuffle (SSSE3 and later), so they
+// are also built for AVX2 and the processor picks its version at load.
+#define VX_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+
+// The grey levels of one row: GreyLevel of every pixel.
+VX_ROW_LOOP void greyRow(const BYTE* __restrict p, BYTE* __restrict out, LONG width) {
+    for (LONG x = 0; x < width; ++x)
+        out[x] = static_cast<BYTE>((299u * p[3 * x] + 587u * p[3 * x + 1] + 114u * p[3 * x + 2]) /
+                                   1000u);
+}
+
+// The 15-bit values of one row, pure white as 4095: PackRgb555 of every
+// pixel.
+VX_ROW_LOOP void packRow(const BYTE* __restrict p, WORD* __restrict out, LONG width) {
+    for (LONG x = 0; x < width; ++x) {
+        const unsigned b0 = p[3 * x], b1 = p[3 * x + 1], b2 = p[3 * x + 2];
+        const unsigned white = (b0 & b1 & b2) == 0xFF;
+        // White's b0 becomes 0x1F, whose top five bits are 00011.
+        const unsigned top = white ? 0x03u : b0 >> 3;
+        out[x] = static_cast<WORD>((top << 10) | ((b1 >> 3) << 5) | (b2 >> 3));
+    }
+}
+
+#undef VX_ROW_LOOP
+
 } // namespace
 
 BYTE GreyLevel(BYTE b0, BYTE b1, BYTE b2) {
@@ -85,18 +111,17 @@ void WriteBandRows(SURFOBJ* pso, LONG rows) {
     PixelMode mode = PagePixelMode(pdevobj);
     TesseraWriteDataBlockHeader(pso, width, rows, BytesPerPixel(mode));
     switch (mode) {
-    case PixelMode::Bits15:
+    case PixelMode::Bits15: {
+        // A row's values are packed at once; each still goes to the spool
+        // in its own write of two bytes.
+        std::vector<WORD> values(static_cast<size_t>(width));
         for (LONG y = 0; y < rows; ++y) {
-            const BYTE* p = rowOf(pso, y);
-            for (LONG x = 0; x < width; ++x, p += 3) {
-                BYTE b0 = p[0], b1 = p[1], b2 = p[2];
-                if (b0 == 0xFF && b1 == 0xFF && b2 == 0xFF)
-                    b0 = 0x1F; // pure white is 4095, not 32767
-                WORD value = PackRgb555(b0, b1, b2);
-                SpoolWrite(pdevobj, &value, 2);
-            }
+            packRow(rowOf(pso, y), values.data(), width);
+            for (LONG x = 0; x < width; ++x)
+                SpoolWrite(pdevobj, &values[static_cast<size_t>(x)], 2);
         }
         break;
+    }
     case PixelMode::Colour:
         for (LONG y = 0; y < rows; ++y)
             SpoolWrite(pdevobj, rowOf(pso, y), static_cast<DWORD>(width) * 3);
@@ -105,9 +130,7 @@ void WriteBandRows(SURFOBJ* pso, LONG rows) {
         try {
             CDynamicAllocMemory grey(width);
             for (LONG y = 0; y < rows; ++y) {
-                const BYTE* p = rowOf(pso, y);
-                for (LONG x = 0; x < width; ++x, p += 3)
-                    grey[x] = GreyLevel(p[0], p[1], p[2]);
+                greyRow(rowOf(pso, y), grey.data(), width);
                 SpoolWrite(pdevobj, grey.data(), static_cast<DWORD>(width));
             }
         } catch (...) {

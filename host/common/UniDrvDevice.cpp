@@ -45,7 +45,8 @@ UniDrvDevice::~UniDrvDevice() {
 }
 
 UniDrvDevice* UniDrvDevice::of(const void* pdevobj) {
-    for (UniDrvDevice* device : devices())
+    static std::vector<UniDrvDevice*>& list = devices();
+    for (UniDrvDevice* device : list)
         if (&device->devobj == pdevobj)
             return device;
     return nullptr;
@@ -55,6 +56,8 @@ DWORD APIENTRY UniDrvDevice::writeSpoolBuf(PDEVOBJ pdevobj, PVOID buffer, DWORD 
     UniDrvDevice* device = of(pdevobj);
     if (!device || !device->m_spool || (!buffer && size))
         return 0;
+    if (device->m_spool->append(buffer, size))
+        return size;
     return device->m_spool->write(buffer, size);
 }
 

@@ -10,17 +10,41 @@
 #include <printoem.h>
 #include <winddi.h>
 
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <string>
 
 // Where a device's spool bytes go. write returns the bytes taken: `size`,
-// or 0 when they are lost.
+// or 0 when they are lost. A sink with a buffer shows its free part as a
+// window [cursor, end): DrvWriteSpoolBuf copies what fits there itself and
+// calls write only for the rest (the 15-bit mode writes every pixel alone).
 class SpoolSink {
 public:
     virtual DWORD write(const void* bytes, DWORD size) = 0;
 
+    // Takes the bytes into the window when they fit; false when they do not.
+    bool append(const void* bytes, DWORD size) {
+        if (size > static_cast<size_t>(m_end - m_cursor))
+            return false;
+        const BYTE* from = static_cast<const BYTE*>(bytes);
+        if (size <= 8) // a pixel or a record's field: no call for so few
+            for (DWORD i = 0; i < size; ++i)
+                m_cursor[i] = from[i];
+        else
+            std::memcpy(m_cursor, from, size);
+        m_cursor += size;
+        return true;
+    }
+
 protected:
     ~SpoolSink() = default;
+    void setWindow(BYTE* cursor, BYTE* end) { m_cursor = cursor, m_end = end; }
+    BYTE* cursor() const { return m_cursor; }
+
+private:
+    BYTE* m_cursor = nullptr;
+    BYTE* m_end = nullptr;
 };
 
 class UniDrvDevice {

@@ -64,44 +64,43 @@ bool SpoolFile::open(const std::string& output, std::string& error) {
     if (m_partial.size() > PATH_MAX)
         return error = output + ": path too long", false;
     m_buffer.reset(new BYTE[kBufferBytes]);
-    guardPartialFile(m_partial); // before the file exists
+    setWindow(m_buffer.get(), m_buffer.get()); // no room until the file is open
+    guardPartialFile(m_partial);               // before the file exists
     m_guarded = true;
     m_fd = ::open(m_partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0)
         return error = output + ": " + std::strerror(errno), false;
+    setWindow(m_buffer.get(), m_buffer.get() + kBufferBytes);
     return true;
 }
 
 DWORD SpoolFile::write(const void* bytes, DWORD size) {
-    if (size <= kBufferBytes - m_used && m_fd >= 0 && m_failure.empty()) {
-        std::memcpy(m_buffer.get() + m_used, bytes, size);
-        m_used += size;
-        m_bytes += size;
+    if (m_fd < 0 || !m_failure.empty())
+        return 0;
+    if (append(bytes, size))
         return size;
-    }
-    return writeThrough(static_cast<const BYTE*>(bytes), size);
-}
-
-DWORD SpoolFile::writeThrough(const BYTE* bytes, DWORD size) {
-    if (m_fd < 0 || !m_failure.empty() || !flush())
+    if (!flush())
         return 0;
     if (size >= kBufferBytes) {
-        if (!writeOut(bytes, size))
+        if (!writeOut(static_cast<const BYTE*>(bytes), size))
             return 0;
-    } else {
-        std::memcpy(m_buffer.get(), bytes, size);
-        m_used = size;
+        m_written += size;
+        return size;
     }
-    m_bytes += size;
+    append(bytes, size);
     return size;
 }
 
 bool SpoolFile::flush() {
-    if (!m_used)
+    BYTE* start = m_buffer.get();
+    const size_t used = static_cast<size_t>(cursor() - start);
+    if (!used)
         return true;
-    size_t used = m_used;
-    m_used = 0;
-    return writeOut(m_buffer.get(), used);
+    if (!writeOut(start, used))
+        return false;
+    m_written += used;
+    setWindow(start, start + kBufferBytes);
+    return true;
 }
 
 bool SpoolFile::writeOut(const BYTE* bytes, size_t size) {
@@ -122,6 +121,7 @@ bool SpoolFile::writeOut(const BYTE* bytes, size_t size) {
 }
 
 void SpoolFile::fail(const std::string& why) {
+    setWindow(nullptr, nullptr); // every further write comes to write() and is refused
     if (m_failure.empty())
         m_failure = m_output + ": write failed: " + why;
 }
@@ -154,7 +154,7 @@ void SpoolFile::discard() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    m_used = 0;
+    setWindow(nullptr, nullptr);
     if (!m_partial.empty())
         unlink(m_partial.c_str());
     m_partial.clear();

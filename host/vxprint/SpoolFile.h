@@ -43,11 +43,12 @@ public:
     // or a write failed before.
     bool commit(std::string& error);
 
-    uint64_t bytes() const { return m_bytes; }
+    uint64_t bytes() const {
+        return m_written + (cursor() ? static_cast<uint64_t>(cursor() - m_buffer.get()) : 0);
+    }
     const std::vector<BYTE>& head() const { return m_head; }
 
 private:
-    DWORD writeThrough(const BYTE* bytes, DWORD size);
     bool flush();
     bool writeOut(const BYTE* bytes, size_t size);
     void fail(const std::string& why);
@@ -57,7 +58,6 @@ private:
     int m_fd = -1;
     bool m_guarded = false;
     std::unique_ptr<BYTE[]> m_buffer;
-    size_t m_used = 0;
-    uint64_t m_bytes = 0;
+    uint64_t m_written = 0; // bytes written out of the buffer or past it
     std::vector<BYTE> m_head;
 };
