@@ -54,8 +54,7 @@ bool IsHandledStretchShape(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, 
         return false;
     if (!psoSrc)
         return false;
-    bool tableSource =
-        isTableFormat(psoSrc->iBitmapFormat) && pxlo && pxlo->flXlate == XO_TABLE;
+    bool tableSource = isTableFormat(psoSrc->iBitmapFormat) && pxlo && pxlo->flXlate == XO_TABLE;
     if (!tableSource && psoSrc->iBitmapFormat != BMF_24BPP)
         return false;
     return !isComplex(pco);
@@ -65,8 +64,8 @@ BOOL HandleStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
                       XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                       RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
     if (ReadDriverIniInt(kDriverIniFile, kRendererSection, u"OEMStretchBlt", 1) == 0)
-        return PassOn<BOOL>(PdevOf(psoDest), kSlotStretchBlt, FALSE, psoDest, psoSrc, psoMask,
-                            pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
+        return PassOn<BOOL>(PdevOf(psoDest), kSlotStretchBlt, FALSE, psoDest, psoSrc, psoMask, pco,
+                            pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
     return StretchBltViaZeb(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
                             pptlMask, iMode);
 }
@@ -85,9 +84,8 @@ BOOL StretchBltViaZeb(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
 }
 
 BOOL HandleStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
-                         RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
-                         BRUSHOBJ* pbo, DWORD rop4) {
+                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                         RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
     INT mode = ReadDriverIniInt(kDriverIniFile, kRendererSection, u"OEMStretchBltROP", 1);
     if (mode == 0)
         return PassOn<BOOL>(PdevOf(psoDest), kSlotStretchBltROP, FALSE, psoDest, psoSrc, psoMask,
@@ -101,9 +99,8 @@ BOOL HandleStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
 }
 
 BOOL StretchBltRopViaZeb(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
-                         RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
-                         BRUSHOBJ* pbo, DWORD rop4) {
+                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                         RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
     if (rop4 == kRopSourceCopy &&
         IsHandledStretchShape(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc)) {
         ZebStretch(psoSrc, psoDest, prclSrc, prclDest, pco, pxlo);
@@ -116,9 +113,8 @@ BOOL StretchBltRopViaZeb(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
 }
 
 BOOL StretchBltReplicate(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
-                         RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
-                         BRUSHOBJ* pbo, DWORD rop4) {
+                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                         RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
     auto passOn = [&] {
         return PassOn<BOOL>(PdevOf(psoDest), kSlotStretchBltROP, FALSE, psoDest, psoSrc, psoMask,
                             pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, pbo,

@@ -43,24 +43,21 @@ BOOL StretchBltViaZeb(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
 // Reads OEMStretchBltROP of VXdicom.ini at every call: 0 passes on, 2 goes
 // to StretchBltReplicate, any other value to StretchBltRopViaZeb.
 BOOL HandleStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
-                         RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
-                         BRUSHOBJ* pbo, DWORD rop4);
+                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                         RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
 // As StretchBltViaZeb, with rop4 = 0xCCCC as the first condition; its
 // fallback passes all 13 arguments on. The brush is not used.
 BOOL StretchBltRopViaZeb(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
-                         RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
-                         BRUSHOBJ* pbo, DWORD rop4);
+                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                         RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
 // Whole-factor enlargement without the framework: with rop4 0xCCCC, no
 // mask, well-ordered rectangles, two 24-bit surfaces, destination sizes that
 // are whole multiples fx, fy of the source sizes and a clip that is not
 // DC_COMPLEX, each source pixel becomes an fx x fy block (clip rule of
 // the blend); TRUE. Otherwise the call is passed on silently.
 BOOL StretchBltReplicate(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
-                         RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
-                         BRUSHOBJ* pbo, DWORD rop4);
+                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                         RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
 
 // The plug-in's own blend when the rectangles are well ordered and of one
 // size, both surfaces 24-bit, the clip not DC_COMPLEX, the blend a constant

@@ -81,8 +81,8 @@ struct PixelSpan {
     int64_t width() const { return right - left; }
     int64_t height() const { return bottom - top; }
     PixelSpan intersect(const PixelSpan& other) const {
-        return {std::max(left, other.left), std::max(top, other.top),
-                std::min(right, other.right), std::min(bottom, other.bottom)};
+        return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
     }
     static PixelSpan of(const RECTL& r) { return {r.left, r.top, r.right, r.bottom}; }
     // The rectangle with its edges put in order.

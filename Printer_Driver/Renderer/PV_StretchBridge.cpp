@@ -182,11 +182,11 @@ bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceW
             uint32_t w = 0, h = 0;
             space->getMaxResolution(w, h);
             space->selectResolution(w, h);
-            request = new ZebImageRenderParmsDesc(new ZebXySimpleRegion(
-                space, ZebPixelRect(static_cast<int32_t>(region.left),
-                                    static_cast<int32_t>(region.top),
-                                    static_cast<int32_t>(region.width()),
-                                    static_cast<int32_t>(region.height()))));
+            request = new ZebImageRenderParmsDesc(
+                new ZebXySimpleRegion(space, ZebPixelRect(static_cast<int32_t>(region.left),
+                                                          static_cast<int32_t>(region.top),
+                                                          static_cast<int32_t>(region.width()),
+                                                          static_cast<int32_t>(region.height()))));
         }
         sink->render(request, zebDefaultRenderContext);
 
@@ -200,9 +200,8 @@ bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceW
         if (packed15) {
             const auto* values = reinterpret_cast<const int16_t*>(result->data());
             for (size_t i = 0; i < pixels; ++i) {
-                const WORD v = type == ZebResamplingType::BICUBIC
-                                   ? clampTwelveBit(values[i])
-                                   : static_cast<WORD>(values[i]);
+                const WORD v = type == ZebResamplingType::BICUBIC ? clampTwelveBit(values[i])
+                                                                  : static_cast<WORD>(values[i]);
                 BYTE u0, u1, u2;
                 UnpackRgb555(v, &u0, &u1, &u2);
                 BYTE* out = destBuffer + 3 * i;
@@ -267,10 +266,10 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
         destBuffer.resize(static_cast<size_t>(region.width() * region.height() * 3));
         ConvertSourceToRgb(psoSrc, *prclSrc, sourceBuffer.data(), pxlo,
                            static_cast<int32_t>(s.width()), static_cast<int32_t>(s.height()));
-        filled = ResampleWithZeb(sourceBuffer.data(), destBuffer.data(),
-                                 static_cast<int32_t>(s.width()), static_cast<int32_t>(s.height()),
-                                 static_cast<int32_t>(d.width()), static_cast<int32_t>(d.height()),
-                                 region, magnification, bits15);
+        filled =
+            ResampleWithZeb(sourceBuffer.data(), destBuffer.data(), static_cast<int32_t>(s.width()),
+                            static_cast<int32_t>(s.height()), static_cast<int32_t>(d.width()),
+                            static_cast<int32_t>(d.height()), region, magnification, bits15);
     });
     if (filled)
         CopyRgbToSurface(psoDest, visible, destBuffer.data());

@@ -63,7 +63,8 @@ std::vector<uint8_t> expectedPage(const HostImage& image, Mode mode, int magnifi
     const int bytes = mode == Mode::Grey ? 1 : mode == Mode::Colour ? 3 : 2;
     std::vector<uint8_t> page(static_cast<size_t>(kPageWidth) * kPageHeight * bytes);
     auto put = [&](int x, int y, const uint8_t* value) {
-        std::copy(value, value + bytes, page.begin() + (static_cast<size_t>(y) * kPageWidth + x) * bytes);
+        std::copy(value, value + bytes,
+                  page.begin() + (static_cast<size_t>(y) * kPageWidth + x) * bytes);
     };
     // Backgrounds: black grey pages, white colour pages, 4095 in 15 bits.
     const uint8_t white[3] = {0xFF, 0xFF, 0xFF}, level4095[2] = {0xFF, 0x0F};
@@ -140,12 +141,12 @@ TEST(VxPrintStretchTest, ScaledPagesMatchTheirOpWholeAndBanded) {
         ASSERT_TRUE(LoadHostImage(inputs + c.image, image, error)) << error;
         // Install, then give the model colour support for the colour page.
         fs::remove_all(home);
-        const std::string base =
-            std::string(VXPRINT_PATH) + " --home " + quote(home.string()) +
-            " --paper 8x10in --dpi 12 --place " + std::to_string(kLeft) + "," +
-            std::to_string(kTop) + "," + std::to_string(kRight) + "," + std::to_string(kBottom);
-        const std::string quiet = " >" + quote((dir / "out.txt").string()) + " 2>" +
-                                  quote((dir / "err.txt").string());
+        const std::string base = std::string(VXPRINT_PATH) + " --home " + quote(home.string()) +
+                                 " --paper 8x10in --dpi 12 --place " + std::to_string(kLeft) + "," +
+                                 std::to_string(kTop) + "," + std::to_string(kRight) + "," +
+                                 std::to_string(kBottom);
+        const std::string quiet =
+            " >" + quote((dir / "out.txt").string()) + " 2>" + quote((dir / "err.txt").string());
         ASSERT_EQ(run(base + " " + quote(inputs + c.image) + " -o " +
                       quote((dir / "install.tsr").string()) + quiet),
                   0);
@@ -173,8 +174,7 @@ TEST(VxPrintStretchTest, ScaledPagesMatchTheirOpWholeAndBanded) {
                           std::string::npos);
                 EXPECT_EQ(readText(home / "eventlog/Application.log").find("Quorvex\terror"),
                           std::string::npos);
-                ASSERT_EQ(run(std::string(VXTESSERA_PATH) + " " + quote(spool.string()) + quiet),
-                          0)
+                ASSERT_EQ(run(std::string(VXTESSERA_PATH) + " " + quote(spool.string()) + quiet), 0)
                     << readText(dir / "err.txt");
                 std::ifstream in(spool, std::ios::binary);
                 std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});

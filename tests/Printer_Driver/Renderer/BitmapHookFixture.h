@@ -101,12 +101,12 @@ protected:
         ASSERT_EQ(object->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof ded, &ded), S_OK);
         setSwitches(1, 1);
         std::vector<DRVFN> unidrv = {
-            {INDEX_DrvStretchBlt, bitmaphooks::recorderFor<kSlotStretchBlt>(
-                                      decltype(&OEMStretchBlt){})},
-            {INDEX_DrvStretchBltROP, bitmaphooks::recorderFor<kSlotStretchBltROP>(
-                                         decltype(&OEMStretchBltROP){})},
-            {INDEX_DrvAlphaBlend, bitmaphooks::recorderFor<kSlotAlphaBlend>(
-                                      decltype(&OEMAlphaBlend){})},
+            {INDEX_DrvStretchBlt,
+             bitmaphooks::recorderFor<kSlotStretchBlt>(decltype(&OEMStretchBlt){})},
+            {INDEX_DrvStretchBltROP,
+             bitmaphooks::recorderFor<kSlotStretchBltROP>(decltype(&OEMStretchBltROP){})},
+            {INDEX_DrvAlphaBlend,
+             bitmaphooks::recorderFor<kSlotAlphaBlend>(decltype(&OEMAlphaBlend){})},
         };
         DRVENABLEDATA table{PRINTER_OEMINTF_VERSION, static_cast<ULONG>(unidrv.size()),
                             unidrv.data()};
@@ -147,8 +147,8 @@ protected:
     }
     BOOL alphaBlend(SURFOBJ* dest, SURFOBJ* src, CLIPOBJ* clip, RECTL* destRect, RECTL* srcRect,
                     BLENDOBJ* blend) {
-        return hook<kSlotAlphaBlend, decltype(&OEMAlphaBlend)>()(dest, src, clip, nullptr,
-                                                                 destRect, srcRect, blend);
+        return hook<kSlotAlphaBlend, decltype(&OEMAlphaBlend)>()(dest, src, clip, nullptr, destRect,
+                                                                 srcRect, blend);
     }
 
     // The events reported to the Application log so far.

@@ -72,8 +72,8 @@ TEST_F(BitmapHooksTest, StretchShapesTakeTheirPathInTheOrderOfTheTests) {
          Outcome::Silent},
         {"ROP switch 0: passed on silently", Hook::StretchBltRop, 1, 0,
          [](Request& r, SourceBitmap&) { r.rop4 = 0x8888; }, Outcome::Silent},
-        {"mask", Hook::StretchBlt, 1, 1,
-         [](Request& r, SourceBitmap&) { r.mask = r.dest; }, Outcome::Warning},
+        {"mask", Hook::StretchBlt, 1, 1, [](Request& r, SourceBitmap&) { r.mask = r.dest; },
+         Outcome::Warning},
         {"8-bit source with a trivial translation", Hook::StretchBlt, 1, 1,
          [](Request& r, SourceBitmap& eight) {
              r.source = &eight;
@@ -87,11 +87,20 @@ TEST_F(BitmapHooksTest, StretchShapesTakeTheirPathInTheOrderOfTheTests) {
          },
          Outcome::Warning},
         {"destination right to left", Hook::StretchBlt, 1, 1,
-         [](Request& r, SourceBitmap&) { r.destRect = {8, 0, 0, 8}; }, Outcome::Warning},
+         [](Request& r, SourceBitmap&) {
+             r.destRect = {8, 0, 0, 8};
+         },
+         Outcome::Warning},
         {"source bottom to top", Hook::StretchBlt, 1, 1,
-         [](Request& r, SourceBitmap&) { r.srcRect = {0, 4, 4, 0}; }, Outcome::Warning},
+         [](Request& r, SourceBitmap&) {
+             r.srcRect = {0, 4, 4, 0};
+         },
+         Outcome::Warning},
         {"empty destination", Hook::StretchBlt, 1, 1,
-         [](Request& r, SourceBitmap&) { r.destRect = {3, 3, 3, 8}; }, Outcome::Warning},
+         [](Request& r, SourceBitmap&) {
+             r.destRect = {3, 3, 3, 8};
+         },
+         Outcome::Warning},
         {"8-bit destination", Hook::StretchBlt, 1, 1,
          [](Request& r, SourceBitmap&) { r.dest->iBitmapFormat = BMF_8BPP; }, Outcome::Warning},
         {"16-bit source", Hook::StretchBlt, 1, 1,
@@ -186,19 +195,39 @@ TEST_F(BitmapHooksTest, FallbacksPassEveryArgumentOnAndReportTheRequest) {
               (std::vector<uintptr_t>{asWord(&dest), asWord(&src.so), asWord(&mask), asWord(&clip),
                                       asWord(&src.xlo), 0, asWord(&origin), asWord(&destRect),
                                       asWord(&srcRect), asWord(&maskPoint), 4}));
-    EXPECT_EQ(g_passed[1].args,
-              (std::vector<uintptr_t>{asWord(&dest), asWord(&src.so), 0, asWord(&clip),
-                                      asWord(&src.xlo), 0, asWord(&origin), asWord(&destRect),
-                                      asWord(&srcRect), asWord(&maskPoint), 4, asWord(&brush),
-                                      0x8888}));
+    EXPECT_EQ(
+        g_passed[1].args,
+        (std::vector<uintptr_t>{asWord(&dest), asWord(&src.so), 0, asWord(&clip), asWord(&src.xlo),
+                                0, asWord(&origin), asWord(&destRect), asWord(&srcRect),
+                                asWord(&maskPoint), 4, asWord(&brush), 0x8888}));
     const auto reported = events();
     ASSERT_EQ(reported.size(), 2u);
-    const std::vector<std::string> expected = {
-        "4",  "4", "16", "16", std::to_string(src.so.cjBits), std::to_string(dest.cjBits),
-        "5",  "5", "0",  "1",  "3",
-        "4",  "10", "2", "14", "12",
-        "3",  "3", "4",  "10", "1",
-        "2",  "15", "14", "4", "1"};
+    const std::vector<std::string> expected = {"4",
+                                               "4",
+                                               "16",
+                                               "16",
+                                               std::to_string(src.so.cjBits),
+                                               std::to_string(dest.cjBits),
+                                               "5",
+                                               "5",
+                                               "0",
+                                               "1",
+                                               "3",
+                                               "4",
+                                               "10",
+                                               "2",
+                                               "14",
+                                               "12",
+                                               "3",
+                                               "3",
+                                               "4",
+                                               "10",
+                                               "1",
+                                               "2",
+                                               "15",
+                                               "14",
+                                               "4",
+                                               "1"};
     EXPECT_EQ(reported[0].strings, expected);
     std::vector<std::string> withRop = expected;
     withRop.push_back("34952");
@@ -230,9 +259,9 @@ TEST_F(BitmapHooksTest, ReplicationWritesWholeFactorBlocksInsideTheClip) {
         RECTL destRect = c.destRect, srcRect = {0, 0, 2, 2};
         g_passed.clear();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(stretchBltRop(&dest, &src.so, nullptr, &clip, nullptr, &destRect, &srcRect,
-                                0xCCCC),
-                  TRUE);
+        EXPECT_EQ(
+            stretchBltRop(&dest, &src.so, nullptr, &clip, nullptr, &destRect, &srcRect, 0xCCCC),
+            TRUE);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(g_passed.empty());
         const LONG fx = (c.destRect.right - c.destRect.left) / 2;

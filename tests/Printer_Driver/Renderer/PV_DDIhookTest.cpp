@@ -167,9 +167,9 @@ TEST_F(HookTableTest, ForwardingHooksPassArgumentsAndResultUnchanged) {
     SURFOBJ surface = device.surface(4, 4);
     // Slots with work of their own are tested with the print-job hooks and
     // the bitmap hooks.
-    const std::set<int> ownWork = {kSlotRealizeBrush, kSlotStartPage,    kSlotSendPage,
-                                   kSlotEscape,       kSlotStartDoc,     kSlotEndDoc,
-                                   kSlotNextBand,     kSlotStartBanding, kSlotStretchBlt,
+    const std::set<int> ownWork = {kSlotRealizeBrush,  kSlotStartPage,    kSlotSendPage,
+                                   kSlotEscape,        kSlotStartDoc,     kSlotEndDoc,
+                                   kSlotNextBand,      kSlotStartBanding, kSlotStretchBlt,
                                    kSlotStretchBltROP, kSlotAlphaBlend};
     for (int slot = 0; slot < kHookCount; ++slot) {
         if (ownWork.count(slot))

@@ -184,9 +184,9 @@ TEST_F(StretchBridgeTest, SourceRectangleIsTakenFromItsCorner) {
     for (LONG y = 0; y < 8; ++y)
         for (LONG x = 0; x < 8; ++x) {
             const LONG sx = 16 + x / 2, sy = 32 + y / 2;
-            ASSERT_EQ(pixel(dest, x, y), (std::vector<BYTE>{static_cast<BYTE>(0x80 + sx + sy),
-                                                            static_cast<BYTE>(sy),
-                                                            static_cast<BYTE>(sx)}))
+            ASSERT_EQ(pixel(dest, x, y),
+                      (std::vector<BYTE>{static_cast<BYTE>(0x80 + sx + sy), static_cast<BYTE>(sy),
+                                         static_cast<BYTE>(sx)}))
                 << x << "," << y;
         }
 }
@@ -240,7 +240,7 @@ TEST_F(StretchBridgeTest, ClippedPartsHoldTheBytesOfTheWholeRender) {
         RECTL bounds;
     };
     const Clip clips[] = {
-        {"narrow on the left", {4, 0, 16, 16}},  {"one band", {0, 5, 16, 8}},
+        {"narrow on the left", {4, 0, 16, 16}},   {"one band", {0, 5, 16, 8}},
         {"last band", {0, 13, 16, 40}},           {"single pixel", {7, 9, 8, 10}},
         {"bounds right to left", {12, 10, 3, 2}}, {"outside the rectangle", {0, 17, 16, 20}},
     };
