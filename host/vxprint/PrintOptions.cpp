@@ -1,5 +1,7 @@
 #include "PrintOptions.h"
 
+#include "DriverModules.h"
+
 #include <vxplatform/state.h>
 
 #include <cerrno>
@@ -146,7 +148,11 @@ bool InstallPrinterFiles(const std::string& printer, std::string& error) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(VxPlatformHome()) / "driver" / "3";
     std::error_code ec;
-    if (fs::is_directory(dir, ec))
+    // The folder may exist without the INI files: vxui installs only the
+    // plug-ins into it.
+    if (!InstallDriverModules(VXDICOM_GDI_DEFAULT_PATH, VXDICOM_UI_DEFAULT_PATH, error))
+        return false;
+    if (fs::exists(dir / "VXdicom.ini", ec))
         return true;
     fs::create_directories(dir, ec);
     if (ec)

@@ -55,5 +55,7 @@ bool ApplyDevmodeSetting(const std::string& field, const std::string& value, Dic
 bool PageSizeOf(const PrintOptions& options, LONG& width, LONG& height, std::string& error);
 
 // Creates the driver directory with its three INI files under the state
-// home when it is missing. False with a reason when it cannot.
+// home when its VXdicom.ini is missing, and copies the two plug-ins into it
+// when they are not there (InstallDriverModules). False with a reason when
+// it cannot.
 bool InstallPrinterFiles(const std::string& printer, std::string& error);

@@ -1,5 +1,6 @@
 #include "UiSession.h"
 
+#include "DriverModules.h"
 #include "PV_Devmode.h"
 
 #include <printoem.h>
@@ -18,6 +19,9 @@
 
 #ifndef VXDICOM_UI_DEFAULT_PATH
 #define VXDICOM_UI_DEFAULT_PATH "VXdicom_ui.so"
+#endif
+#ifndef VXDICOM_GDI_DEFAULT_PATH
+#define VXDICOM_GDI_DEFAULT_PATH ""
 #endif
 
 namespace {
@@ -192,6 +196,10 @@ private:
 
 bool Session::load(std::string& error) {
     std::string path = m_options.plugin.empty() ? VXDICOM_UI_DEFAULT_PATH : m_options.plugin;
+    // As the printer's installation would have, the driver's version folder
+    // holds both plug-ins, so the About page finds their versions.
+    if (!InstallDriverModules(VXDICOM_GDI_DEFAULT_PATH, path, error))
+        return false;
     m_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_module) {
         error = "cannot load " + path + ": " + dlerror();

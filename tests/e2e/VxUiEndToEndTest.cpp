@@ -46,7 +46,15 @@ protected:
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string output() { return readText(dir / "out.txt"); }
+    // The transcript, with the project's version (shown by the About page)
+    // written as @VERSION@ so the references outlive a version change.
+    std::string output() {
+        std::string text = readText(dir / "out.txt");
+        const std::string version = VX_PROJECT_VERSION;
+        for (size_t at = text.find(version); at != std::string::npos; at = text.find(version, at))
+            text.replace(at, version.size(), "@VERSION@");
+        return text;
+    }
     fs::path caseDir(const std::string& name) { return fs::path(E2E_DIR) / name; }
 
     fs::path dir;
@@ -55,10 +63,14 @@ protected:
 } // namespace
 
 TEST_F(VxUiEndToEndTest, ScriptsGiveTheirReferenceTranscripts) {
-    for (const char* name : {"ui_document_sheet", "ui_install_check"}) {
+    for (const char* name :
+         {"ui_document_sheet", "ui_install_check", "ui_config_page", "ui_about_page"}) {
         SCOPED_TRACE(name);
         fs::remove_all(dir / "home");
         fs::remove(dir / "dm.bin");
+        // A case may start from a home of its own (install file, hosts).
+        if (fs::is_directory(caseDir(name) / "Inputs/home"))
+            fs::copy(caseDir(name) / "Inputs/home", dir / "home", fs::copy_options::recursive);
         ASSERT_EQ(vxui({"--devmode", "dm.bin", (caseDir(name) / "Inputs/script.txt").string()}), 0)
             << readText(dir / "err.txt");
         EXPECT_EQ(output(), readText(caseDir(name) / "ref/transcript.txt"));
