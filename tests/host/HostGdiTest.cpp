@@ -186,3 +186,54 @@ TEST(HostGdiTest, RefusesWhatItCannotDraw) {
     EXPECT_FALSE(HostStretchBlt(&dst.so, &odd, nullptr, nullptr, &r, &r));
     EXPECT_FALSE(HostStretchBlt(&dst.so, &src.so, nullptr, &src.xlo, nullptr, &r));
 }
+
+TEST(HostGdiTest, EverySourceFormatGivesItsPixelsMirroredAndEnlarged) {
+    // One source row of four pixels in each format, drawn mirrored and twice
+    // enlarged; each format's pixels are the same four colours.
+    const ULONG colours[4] = {0x000000, 0x102030, 0x405060, 0xFFFFFF};
+    ULONG table[4] = {colours[0], colours[1], colours[2], colours[3]};
+    XLATEOBJ xlo{};
+    xlo.flXlate = XO_TABLE;
+    xlo.cEntries = 4;
+    xlo.pulXlate = table;
+    struct Case {
+        const char* name;
+        ULONG format;
+        std::vector<BYTE> row;
+        XLATEOBJ* xlo;
+    };
+    const Case cases[] = {
+        {"1-bit", BMF_1BPP, {0b01000000, 0, 0, 0}, nullptr}, // indices 0 1 0 0, grey levels
+        {"4-bit", BMF_4BPP, {0x01, 0x23, 0, 0}, &xlo},
+        {"8-bit", BMF_8BPP, {0, 1, 2, 3}, &xlo},
+        // B,G,R land as R,G,B.
+        {"24-bit",
+         BMF_24BPP,
+         {0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0xFF, 0xFF, 0xFF},
+         nullptr},
+        {"32-bit",
+         BMF_32BPP,
+         {0, 0, 0, 9, 0x10, 0x20, 0x30, 9, 0x40, 0x50, 0x60, 9, 0xFF, 0xFF, 0xFF, 9},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> bits = c.row;
+        SURFOBJ src{};
+        src.sizlBitmap = {4, 1};
+        src.pvScan0 = bits.data();
+        src.lDelta = static_cast<LONG>(bits.size());
+        src.iBitmapFormat = c.format;
+        Surface dst(8, 2);
+        RECTL d = {8, 0, 0, 2}, s = {0, 0, 4, 1}; // right to left: mirrored
+        ASSERT_TRUE(HostStretchBlt(&dst.so, &src, nullptr, c.xlo, &d, &s));
+        for (LONG y = 0; y < 2; ++y)
+            for (LONG x = 0; x < 8; ++x) {
+                LONG from = 3 - x / 2;
+                ULONG want = c.format == BMF_1BPP ? (from == 1 ? 0x010101 : 0) : colours[from];
+                const BYTE* p = dst.pixel(x, y);
+                EXPECT_EQ(p[0] | (p[1] << 8) | (p[2] << 16), want) << x << "," << y;
+            }
+        EXPECT_TRUE(dst.guardsIntact());
+    }
+}

@@ -168,6 +168,48 @@ TEST_F(PrintJobTest, FifteenBitPagesPackEachPixelAndClearToWhite) {
     EXPECT_GE(twoByteWrites, 6);
 }
 
+TEST_F(PrintJobTest, WholeRowsConvertAsEachPixelAlone) {
+    // Rows of an odd width, so that the row loops' vector parts and their
+    // tails both run, in pixels of every kind (near-white ones too), give
+    // exactly the bytes of GreyLevel and PackRgb555 pixel by pixel.
+    constexpr LONG kWidth = 1003, kRows = 5;
+    for (bool bits15 : {false, true}) {
+        SCOPED_TRACE(bits15 ? "15-bit" : "grey");
+        FakeDevice& device = newDevice(kWidth, kRows);
+        device.devmode.Image_15bpp = bits15;
+        SURFOBJ page = device.surface(kWidth, kRows);
+        startDoc(&page, u"x");
+        startPage(&page);
+        BYTE* pixels = static_cast<BYTE*>(page.pvScan0);
+        uint32_t next = 7;
+        for (LONG i = 0; i < kWidth * kRows * 3; ++i)
+            pixels[i] = static_cast<BYTE>((next = next * 1103515245u + 12345u) >> 16);
+        const BYTE nearWhite[][3] = {{0xFF, 0xFF, 0xFF}, {0xFE, 0xFF, 0xFF}, {0xFF, 0xFE, 0xFF},
+                                     {0xFF, 0xFF, 0xFE}, {0xF8, 0xFF, 0xFF}, {0, 0, 0}};
+        for (LONG i = 0; i < 6; ++i)
+            for (LONG at : {i, kWidth - 1 - i, 2 * kWidth + 500 + i})
+                std::memcpy(pixels + 3 * at, nearWhite[i], 3);
+        std::vector<BYTE> surface(pixels, pixels + kWidth * kRows * 3);
+        sendPage(&page);
+        auto records = readRecords(device.spool);
+        auto blocks = dataBlocks(records);
+        ASSERT_EQ(blocks.size(), 1u);
+        const LONG bytesPerPixel = bits15 ? 2 : 1;
+        ASSERT_EQ(blocks[0]->length, bytesPerPixel * kWidth * kRows + 8);
+        for (LONG i = 0; i < kWidth * kRows; ++i) {
+            BYTE b0 = surface[3 * i], b1 = surface[3 * i + 1], b2 = surface[3 * i + 2];
+            const BYTE* out = blocks[0]->payload.data() + 8 + bytesPerPixel * i;
+            if (!bits15) {
+                ASSERT_EQ(out[0], GreyLevel(b0, b1, b2)) << i;
+                continue;
+            }
+            if (b0 == 0xFF && b1 == 0xFF && b2 == 0xFF)
+                b0 = 0x1F;
+            ASSERT_EQ(out[0] | (out[1] << 8), PackRgb555(b0, b1, b2)) << i;
+        }
+    }
+}
+
 TEST_F(PrintJobTest, Rgb555RoundTripsEveryFifteenBitValue) {
     for (int v = 0; v < 32768; ++v) {
         BYTE b0, b1, b2;
