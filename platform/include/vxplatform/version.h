@@ -36,6 +36,8 @@ struct VxVersionInfo {
 
 // The block's text, as it stands in a ".vxrsrc" section.
 VXPLATFORM_API std::string VxVersionBlockText(const VxVersionInfo& info);
-// Writes a small ELF file whose ".vxrsrc" section holds the block; false
-// when the file cannot be written.
+// Writes a small ELF file whose ".vxrsrc" section holds the text as it
+// stands (a zero byte after it); false when the file cannot be written.
+VXPLATFORM_API bool VxWriteSectionFile(const std::string& path, const std::string& sectionText);
+// VxWriteSectionFile with a section of the block alone.
 VXPLATFORM_API bool VxWriteVersionFile(const std::string& path, const VxVersionInfo& info);

@@ -265,8 +265,13 @@ std::string VxVersionBlockText(const VxVersionInfo& info) {
 }
 
 bool VxWriteVersionFile(const std::string& path, const VxVersionInfo& info) {
+    return vxstate::noThrow<bool>(
+        false, [&] { return VxWriteSectionFile(path, "vxrsrc 1\n" + VxVersionBlockText(info)); });
+}
+
+bool VxWriteSectionFile(const std::string& path, const std::string& sectionText) {
     return vxstate::noThrow<bool>(false, [&] {
-        std::string section = "vxrsrc 1\n" + VxVersionBlockText(info);
+        std::string section = sectionText;
         section.push_back('\0');
         const char names[] = "\0.vxrsrc\0.shstrtab";
         Elf64_Ehdr header{};
