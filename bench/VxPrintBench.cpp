@@ -19,6 +19,7 @@
 #include <memory>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -162,8 +163,76 @@ void BM_Floor(benchmark::State& state) {
                    ", floor");
 }
 
+// The scaled page: a 2048 x 2048 image stretched by the plug-in to fill the
+// whole film (each magnification type), beside the same page from an image
+// of the page's own 4134 x 5079 pixels drawn 1:1 (magnification type -1).
+// Raw PGM and PPM inputs keep the image loading small beside the print.
+struct ScaledScratch {
+    ScaledScratch() {
+        write("/square.pgm", 2048, 2048, 1);
+        write("/square.ppm", 2048, 2048, 3);
+        write("/page.pgm", 4134, 5079, 1);
+        write("/page.ppm", 4134, 5079, 3);
+    }
+    static void write(const std::string& name, int w, int h, int channels) {
+        std::ofstream out(scratch().dir + name, std::ios::binary);
+        out << (channels == 1 ? "P5 " : "P6 ") << w << " " << h << " 255\n";
+        std::vector<char> row(static_cast<size_t>(w) * channels);
+        for (int y = 0; y < h; ++y) {
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<char>((i * 255 / row.size()) ^ (y & 0x3F));
+            out.write(row.data(), static_cast<std::streamsize>(row.size()));
+        }
+    }
+};
+
+void BM_ScaledFilm(benchmark::State& state) {
+    static ScaledScratch inputs;
+    const Mode mode = static_cast<Mode>(state.range(0));
+    const int magnification = static_cast<int>(state.range(1));
+    const int bandRows = static_cast<int>(state.range(2));
+    const std::string home = scratch().dir + "/scaled" + std::to_string(mode);
+    setenv("VXDICOM_HOME", home.c_str(), 1);
+    std::string error;
+    if (!std::filesystem::exists(home)) {
+        InstallPrinterFiles("Tamro Film", error);
+        if (mode == kColour)
+            replaceInFile(home + "/driver/3/VXdicom.ini", "Color_Support=0", "Color_Support=1");
+    }
+    static const char* const types[] = {"BILINEAR", "CUBIC", "REPLICATE"};
+    PrintOptions options;
+    const bool unscaled = magnification < 0;
+    options.images = {scratch().dir + (unscaled ? "/page" : "/square") +
+                      (mode == kColour ? ".ppm" : ".pgm")};
+    options.output = scratch().dir + "/scaled.tsr";
+    options.features["PaperSize"] = "35x43cm";
+    options.dpi = 300;
+    options.bandRows = bandRows;
+    options.placed = true;
+    options.place = {0, 0, static_cast<LONG>(kPageWidth), static_cast<LONG>(kPageRows)};
+    options.settings = {{"Magnification_Type", unscaled ? "BILINEAR" : types[magnification]}};
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        PrintResult result;
+        if (!RunPrintJob(options, result, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        bytes += result.bytes;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.SetLabel(
+        std::string(mode == kGrey ? "grey" : "colour") +
+        (unscaled ? ", page-size image 1:1" : std::string(", 2048x2048 ") + types[magnification]) +
+        (bandRows ? ", bands of 512 rows" : ", whole page"));
+}
+
 } // namespace
 
+BENCHMARK(BM_ScaledFilm)
+    ->ArgsProduct({{kGrey, kColour}, {-1, 0, 1, 2}, {0, 512}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Floor)
     ->Arg(kGrey)
     ->Arg(kColour)
