@@ -32,13 +32,21 @@ extern "C" void removePartialSpoolAndEnd(int signal) {
     raise(signal);
 }
 
+// A signal the process was started with ignored (nohup, a background job)
+// stays ignored: the job carries on through it, as it would without us.
+bool g_guarded[std::size(kEndingSignals)];
+
 void guardPartialFile(const std::string& path) {
     std::snprintf(g_partialPath, sizeof g_partialPath, "%s", path.c_str());
     struct sigaction action {};
     action.sa_handler = removePartialSpoolAndEnd;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-        sigaction(kEndingSignals[i], &action, &g_previousActions[i]);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        sigaction(kEndingSignals[i], nullptr, &g_previousActions[i]);
+        g_guarded[i] = g_previousActions[i].sa_handler != SIG_IGN;
+        if (g_guarded[i])
+            sigaction(kEndingSignals[i], &action, nullptr);
+    }
     // Past a file-size limit the write fails with EFBIG and the job with it.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -47,7 +55,8 @@ void guardPartialFile(const std::string& path) {
 
 void unguardPartialFile() {
     for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-        sigaction(kEndingSignals[i], &g_previousActions[i], nullptr);
+        if (g_guarded[i])
+            sigaction(kEndingSignals[i], &g_previousActions[i], nullptr);
     sigaction(SIGXFSZ, &g_previousFileSizeAction, nullptr);
     g_partialPath[0] = 0;
 }

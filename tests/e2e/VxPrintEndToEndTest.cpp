@@ -354,13 +354,22 @@ TEST_F(EndToEndTest, ExtremePlacementGivesTheSamePageWholeAndBanded) {
 TEST_F(EndToEndTest, JobEndedBySignalLeavesNoSpoolFile) {
     std::string image = grey("g.png", 64, 64, 0);
     std::string homeArg = home.string(), out = (dir / "j.tsr").string();
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        // A page of 14x17in at 600 dpi takes long enough to be interrupted.
+    struct Row {
+        int signal;
+        bool ignoredAtStart; // as nohup starts a program
+    };
+    for (Row row : {Row{SIGINT, false}, Row{SIGTERM, false}, Row{SIGHUP, true}}) {
+        SCOPED_TRACE(row.signal);
+        fs::remove(out);
+        // A page of 14x17in at 600 dpi takes long enough to be interrupted;
+        // one that carries on through the signal needs half that.
+        const char* dpi = row.ignoredAtStart ? "300" : "600";
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            execl(VXPRINT_PATH, VXPRINT_PATH, "--home", homeArg.c_str(), "--dpi", "600", "--paper",
+            if (row.ignoredAtStart)
+                signal(row.signal, SIG_IGN);
+            execl(VXPRINT_PATH, VXPRINT_PATH, "--home", homeArg.c_str(), "--dpi", dpi, "--paper",
                   "14x17in", image.c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -371,11 +380,17 @@ TEST_F(EndToEndTest, JobEndedBySignalLeavesNoSpoolFile) {
                 usleep(1000);
         }
         EXPECT_TRUE(started);
-        kill(child, signal);
+        kill(child, row.signal);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_TRUE(noSpoolLeft());
+        if (row.ignoredAtStart) {
+            // The signal stays ignored: the job carries on to its spool file.
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(fs::exists(out));
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status;
+            EXPECT_TRUE(noSpoolLeft());
+        }
     }
 }
 
