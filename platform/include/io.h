@@ -9,10 +9,20 @@
 #define _O_RDWR 0x0002
 #define _O_BINARY 0x8000
 #define _O_TEXT 0x4000
+#define _O_CREAT 0x0100
+#define _O_TRUNC 0x0200
+#define _O_EXCL 0x0400
+
+// Permission of a file _wopen creates: readable always, writable with
+// _S_IWRITE (then as the process's file-creation mask allows).
+#define _S_IREAD 0x0100
+#define _S_IWRITE 0x0080
 
 // Access test: mode 0 existence, 2 write, 4 read, 6 both. 0 when granted.
 VXPLATFORM_API int _waccess(const WCHAR* path, int mode);
-VXPLATFORM_API int _wopen(const WCHAR* path, int flags);
+// _O_CREAT with _O_EXCL creates the file only when nothing, not even a link,
+// has the name.
+VXPLATFORM_API int _wopen(const WCHAR* path, int flags, int pmode = 0);
 VXPLATFORM_API int _read(int fd, void* buffer, unsigned int count);
 VXPLATFORM_API int _close(int fd);
 

@@ -41,7 +41,7 @@ int _waccess(const WCHAR* path, int mode) {
     return access(mapped.c_str(), how) == 0 ? 0 : -1;
 }
 
-int _wopen(const WCHAR* path, int flags) {
+int _wopen(const WCHAR* path, int flags, int pmode) {
     if (!path) {
         errno = EINVAL;
         return -1;
@@ -51,10 +51,17 @@ int _wopen(const WCHAR* path, int flags) {
         how = O_WRONLY;
     else if ((flags & 3) == _O_RDWR)
         how = O_RDWR;
+    if (flags & _O_CREAT)
+        how |= O_CREAT;
+    if (flags & _O_EXCL)
+        how |= O_EXCL;
+    if (flags & _O_TRUNC)
+        how |= O_TRUNC;
+    const mode_t mode = (pmode & _S_IWRITE) ? 0666 : 0444;
     std::string mapped;
     if (!mapPath(path, mapped))
         return -1;
-    return open(mapped.c_str(), how | O_CLOEXEC);
+    return open(mapped.c_str(), how | O_CLOEXEC, mode);
 }
 
 int _read(int fd, void* buffer, unsigned int count) {

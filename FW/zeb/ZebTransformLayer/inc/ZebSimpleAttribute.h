@@ -156,9 +156,16 @@ template <>
 void ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::write(std::ostream& out) const;
 template <> void ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::read(std::istream& in);
 
+// A wide-string attribute (a file name, say) writes the value's UTF-8 form
+// and reads the characters up to the next ";" (which stays in the stream),
+// without the one blank the writer puts before it, as UTF-8.
+template <> void ZebSimpleAttribute<std::u16string>::write(std::ostream& out) const;
+template <> void ZebSimpleAttribute<std::u16string>::read(std::istream& in);
+
 extern template class ZebSimpleAttribute<int>;
 extern template class ZebSimpleAttribute<double>;
 extern template class ZebSimpleAttribute<bool>;
 extern template class ZebSimpleAttribute<ZebValue>;
 extern template class ZebSimpleAttribute<ZebInterpolationFcn>;
 extern template class ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>;
+extern template class ZebSimpleAttribute<std::u16string>;

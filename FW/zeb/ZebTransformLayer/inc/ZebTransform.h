@@ -101,13 +101,32 @@ public:
     virtual bool write(void* context, std::ostream& out, const std::string& name, int32_t mode);
     virtual bool writeBody(void* context, std::ostream& out, int32_t mode);
     // Reads a body written by write: the label and the attributes that exist.
+    // An attribute name this transform does not have ends the reading
+    // quietly: the input is consumed to the closing "}" and the attributes
+    // after that name keep their values. A failing attribute reader gives 13
+    // "Exception on reading attribute <name>" (":" and the core error's text
+    // when it threw one).
     virtual void read(std::istream& in);
     // The cleaned class name of the dynamic type ("ZebResampleOperation").
     virtual std::string className() const;
+    // The dump of this transform: its flags as stored (no setup), held
+    // error, attributes, inputs and outputs; above detail 1 the items of each
+    // output's container. "-ADDRESS--" stands for its address while
+    // VxcStableOutput is set. Core errors are written and thrown on, others
+    // become 14.
     virtual void printTransform(std::ostream& out, const std::string& prefix, int32_t detail,
                                 bool followAliases);
+    // One line per transform of the graph, upstream ones first, then
+    // "GRAPH IS CYCLIC" when the walk met a cycle, then (detail not 0) the
+    // dump of each.
     virtual void printGraph(std::ostream& out, int32_t detail, bool followAliases);
     virtual bool isRendering() const;
+    // Answers the names of the request it knows (getLocalMetadata), removing
+    // them unless keepRequest, and passes the rest upstream. Several names
+    // are answered into a container (the first result with mergeIntoFirst,
+    // else one from the toolkit's factory registry); without a container the
+    // answers are dropped and their names stay in the request. A transform
+    // reached again through a cycle answers nothing.
     virtual void propagateMetadata(ZebMetadataRequest& request, ZebMetadataResults& results,
                                    int32_t mode, bool keepRequest, bool mergeIntoFirst,
                                    ZebOutputConnectionPoint* arrivalOutput, void* context);
@@ -119,7 +138,10 @@ public:
     // Hooks around a propagation; empty by default.
     virtual void metadataPropagationFinished(ZebMetadataResults& results);
     virtual void metadataPropagationStarting(ZebMetadataRequest& request);
-    virtual void copyMetadataValue(MdkMetadata& target, const MdkMetadata& source);
+    // For the 22 value types: when target and source both hold the source's
+    // type, marks both as having a value and copies the source's value into
+    // the target. Any other pair (a composite, say) is left unchanged.
+    virtual void copyMetadataValue(MdkMetadata& target, MdkMetadata& source);
     // Computes the output attributes and ends by settling the status.
     virtual void setupTransform() = 0;
     // True by default: every output depends on every input.
@@ -297,6 +319,7 @@ private:
     bool m_copyConstructed = false;
     bool m_upToDate = false;
     bool m_settingUp = false; // SetupTransform is running
+    bool m_propagatingMetadata = false; // propagateMetadata is running here
     std::string m_label;
     ZebTransformAggregate* m_containingAggregate = nullptr; // not counted
 };
