@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstdio>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 
 namespace {
