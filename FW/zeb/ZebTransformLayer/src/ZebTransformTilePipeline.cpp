@@ -52,6 +52,19 @@ VxcSmartPtr<ZebXyRegion> xyClone(const VxcSmartPtr<ZebXyRegion>& region) {
     return VxcSmartPtr<ZebXyRegion>(dynamic_cast<ZebXyRegion*>(copy.get()));
 }
 
+// A copy of the request over `space`, at the pixel size selected in the
+// request's own space, covering the whole image at that size.
+VxcSmartPtr<ZebRegion> wholeImageAtRequestedResolution(ZebXyRegion& request,
+                                                       const VxcSmartPtr<ZebXyCoordSpace>& space) {
+    VxcSmartPtr<ZebXyRegion> result = xyClone(VxcSmartPtr<ZebXyRegion>(&request));
+    const ZebXyCoordSpace::Resolution selected = request.getCoordSpace()->selectedResolution();
+    result->setCoordSpace(space);
+    result->selectResolution(selected.x.samples(), selected.y.samples());
+    result->setPixelRect(ZebPixelRect(0, 0, static_cast<int32_t>(selected.x.samples()),
+                                      static_cast<int32_t>(selected.y.samples())));
+    return VxcSmartPtr<ZebRegion>(result.get());
+}
+
 ZebPixelRect intersection(const ZebPixelRect& a, const ZebPixelRect& b) {
     ZebPixelRect result;
     a.intersect(b, result);
@@ -131,13 +144,7 @@ VxcSmartPtr<ZebRegion> ZebTransform::getInputRegion(const VxcSmartPtr<ZebRegion>
     if (!input)
         ZEB_THROW(2, "getInputRegion of transform " + labelAndClass() +
                          " needs an image input connection point");
-    VxcSmartPtr<ZebXyRegion> result = xyClone(VxcSmartPtr<ZebXyRegion>(request));
-    const ZebXyCoordSpace::Resolution selected = request->getCoordSpace()->selectedResolution();
-    result->setCoordSpace(input->getCoordSpace());
-    result->selectResolution(selected.x.samples(), selected.y.samples());
-    result->setPixelRect(ZebPixelRect(0, 0, static_cast<int32_t>(selected.x.samples()),
-                                      static_cast<int32_t>(selected.y.samples())));
-    return VxcSmartPtr<ZebRegion>(result.get());
+    return wholeImageAtRequestedResolution(*request, input->getCoordSpace());
 }
 
 VxcSmartPtr<ZebRegion> ZebTransform::getOutputRegion(const VxcSmartPtr<ZebRegion>& region, int32_t,
@@ -149,13 +156,7 @@ VxcSmartPtr<ZebRegion> ZebTransform::getOutputRegion(const VxcSmartPtr<ZebRegion
     if (!output)
         ZEB_THROW(2, "getOutputRegion of transform " + labelAndClass() +
                          " needs an image output connection point");
-    VxcSmartPtr<ZebXyRegion> result = xyClone(VxcSmartPtr<ZebXyRegion>(request));
-    const ZebXyCoordSpace::Resolution selected = request->getCoordSpace()->selectedResolution();
-    result->setCoordSpace(output->getCoordSpace());
-    result->selectResolution(selected.x.samples(), selected.y.samples());
-    result->setPixelRect(ZebPixelRect(0, 0, static_cast<int32_t>(selected.x.samples()),
-                                      static_cast<int32_t>(selected.y.samples())));
-    return VxcSmartPtr<ZebRegion>(result.get());
+    return wholeImageAtRequestedResolution(*request, output->getCoordSpace());
 }
 
 VxcSmartPtr<ZebXyCoordSpace> ZebTransform::getCoordSpace(int32_t outputIndex) {
