@@ -108,6 +108,19 @@ void ZebSink::render(const ZebDataDescPtr& given, const ZebRenderContextPtr& giv
         throw VxcError(error);
     }
 
+    // Records a failure of the render, ends the render and raises the error.
+    auto fail = [this, &context](const ZebError& error) {
+        context->addError(error);
+        finishRender(context);
+        throw error;
+    };
+    auto failOnInteger = [this, &fail](long long value, int32_t line) {
+        discardOutputFile();
+        fail(renderError(203,
+                         "(long) Exception during preRender/doRender in sink " + classAndLabel() +
+                             "\nInteger Value = " + std::to_string(value),
+                         line));
+    };
     try {
         preRender(context);
         prepareRender(descriptor);
@@ -128,55 +141,29 @@ void ZebSink::render(const ZebDataDescPtr& given, const ZebRenderContextPtr& giv
         throw VxcError(error);
     } catch (const std::exception& exception) {
         discardOutputFile();
-        ZebError error = renderError(
+        fail(renderError(
             203,
             "C++ Exception during preRender/doRender in sink " + classAndLabel() +
                 "\nException Class = " + ZebDemangledName(vxcTypeName(typeid(exception))) +
                 "\nMessage String = " + exception.what(),
-            __LINE__);
-        context->addError(error);
-        finishRender(context);
-        throw error;
+            __LINE__));
     } catch (const char* text) { // also a thrown char*
         discardOutputFile();
-        ZebError error =
-            renderError(203,
-                        "(char *) Exception during preRender/doRender in sink " + classAndLabel() +
-                            "\nMessage String = " + (text ? text : ""),
-                        __LINE__);
-        context->addError(error);
-        finishRender(context);
-        throw error;
+        fail(renderError(203,
+                         "(char *) Exception during preRender/doRender in sink " + classAndLabel() +
+                             "\nMessage String = " + (text ? text : ""),
+                         __LINE__));
     } catch (long value) {
-        discardOutputFile();
-        ZebError error =
-            renderError(203,
-                        "(long) Exception during preRender/doRender in sink " + classAndLabel() +
-                            "\nInteger Value = " + std::to_string(value),
-                        __LINE__);
-        context->addError(error);
-        finishRender(context);
-        throw error;
+        failOnInteger(value, __LINE__);
     } catch (LONG value) { // the system's 32-bit long
-        discardOutputFile();
-        ZebError error =
-            renderError(203,
-                        "(long) Exception during preRender/doRender in sink " + classAndLabel() +
-                            "\nInteger Value = " + std::to_string(value),
-                        __LINE__);
-        context->addError(error);
-        finishRender(context);
-        throw error;
+        failOnInteger(value, __LINE__);
     } catch (...) {
         const DWORD code = GetLastError(); // before anything can change it
         discardOutputFile();
-        ZebError error = renderError(203,
-                                     "Unknown exception during preRender/doRender in sink " +
-                                         classAndLabel() + lastErrorTail(code),
-                                     __LINE__);
-        context->addError(error);
-        finishRender(context);
-        throw error;
+        fail(renderError(203,
+                         "Unknown exception during preRender/doRender in sink " + classAndLabel() +
+                             lastErrorTail(code),
+                         __LINE__));
     }
     finishRender(context);
 }
