@@ -16,6 +16,7 @@
 
 #include "ZebBaseLayerSettings.h"
 #include "ZebError.h"
+#include "ZebErrorExpect.h"
 #include "ZebOp.h"
 #include "ZebSimpleDataOrg.h"
 #include "ZebSmartRenderedItemVector.h"
@@ -49,20 +50,6 @@ private:
     int32_t m_minWidth;
     int32_t m_minHeight;
 };
-
-// The statement must throw a core error (any of the family) with `code`
-// whose display text holds `text`.
-#define EXPECT_VXC_ERROR(statement, code, text)                                                    \
-    do {                                                                                           \
-        try {                                                                                      \
-            statement;                                                                             \
-            ADD_FAILURE() << "no VxcError from " #statement;                                       \
-        } catch (const VxcError& vxcError) {                                                       \
-            EXPECT_EQ(vxcError.getCode(), (code)) << vxcError.getText();                           \
-            EXPECT_NE(std::string(vxcError.getText()).find(text), std::string::npos)               \
-                << vxcError.getText();                                                             \
-        }                                                                                          \
-    } while (0)
 
 // The value of band b of image pixel (x, y).
 inline unsigned char pixelValue(int32_t x, int32_t y, int32_t b) {

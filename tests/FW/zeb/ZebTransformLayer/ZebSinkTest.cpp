@@ -87,17 +87,10 @@ TEST(ZebSinkRender, CoreErrorWhileCancelledEndsTheRenderNormally) {
     EXPECT_FALSE(sink->isRendering());
 }
 
-struct ThrowerCase {
-    const char* name;
-    std::function<void()> raise;
-    int32_t code;
-    std::string text;
-};
-
 TEST(ZebSinkRender, EveryKindOfFailureIsRecordedOnceCompletedAndRaised) {
     static char mutableText[] = "mutable";
     const std::string sink = "sink ZebScriptedSink with label scripted";
-    const ThrowerCase cases[] = {
+    const ZebThrowerCase cases[] = {
         {"core error", [] { ZEB_THROW(42, "boom"); }, 42,
          "boom\n[exception caught and rethrown near line "},
         {"standard exception", [] { throw std::runtime_error("bad thing"); }, 203,
@@ -121,7 +114,7 @@ TEST(ZebSinkRender, EveryKindOfFailureIsRecordedOnceCompletedAndRaised) {
          "Unknown exception during preRender/doRender in " + sink +
              "\nWindows function GetLastError() returned error code value 5"},
     };
-    for (const ThrowerCase& c : cases) {
+    for (const ZebThrowerCase& c : cases) {
         SCOPED_TRACE(c.name);
         ZebScriptedSinkPtr scripted(new ZebScriptedSink);
         scripted->onRender = [&](int) { c.raise(); };
@@ -335,18 +328,12 @@ TEST(ZebSinkRenderMultiple, RendersEverySinkUnderOneContextAndRefusesOneAlreadyR
 }
 
 TEST(ZebSinkRenderMultiple, FailureOfOneSinkEndsEveryRenderAndIsRaisedOnce) {
-    struct Case {
-        const char* name;
-        std::function<void()> raise;
-        int32_t code;
-        const char* text;
-    };
-    const Case cases[] = {
+    const ZebThrowerCase cases[] = {
         {"core error", [] { ZEB_THROW(42, "second sink failed"); }, 42, "second sink failed"},
         {"foreign", [] { throw std::runtime_error("second sink failed"); }, 203,
          "Non-VXC exception during multi-sink render"},
     };
-    for (const Case& c : cases) {
+    for (const ZebThrowerCase& c : cases) {
         SCOPED_TRACE(c.name);
         ZebScriptedSinkPtr a(new ZebScriptedSink), b(new ZebScriptedSink);
         b->onRender = [&](int) { c.raise(); };

@@ -7,6 +7,7 @@
 #include "ZebSinkRenderedItem.h"
 
 #include "ZebError.h"
+#include "ZebErrorExpect.h"
 
 #include "VxcThreadRegistry.h"
 
@@ -181,16 +182,11 @@ private:
 
 using ZebTestRenderContextPtr = VxcSmartPtr<ZebTestRenderContext>;
 
-// The statement must throw a core error (a render raises copies as plain
-// VxcErrors) with `code` whose display text holds `text`.
-#define EXPECT_VXC_ERROR(statement, code, text)                                                    \
-    do {                                                                                           \
-        try {                                                                                      \
-            statement;                                                                             \
-            ADD_FAILURE() << "no VxcError from " #statement;                                       \
-        } catch (const VxcError& vxcError) {                                                       \
-            EXPECT_EQ(vxcError.getCode(), (code)) << vxcError.getText();                           \
-            EXPECT_NE(std::string(vxcError.getText()).find(text), std::string::npos)               \
-                << vxcError.getText();                                                             \
-        }                                                                                          \
-    } while (0)
+// A row of a failure table: what to raise, and the code and key text the
+// render must record and raise for it.
+struct ZebThrowerCase {
+    const char* name;
+    std::function<void()> raise;
+    int32_t code;
+    std::string text;
+};

@@ -147,20 +147,14 @@ TEST(ZebThreadedRender, ItemsNoWorkerTookAreComputedByTheStartingThread) {
 }
 
 TEST(ZebThreadedRender, AWorkersExceptionIsRaisedOnTheStarterAndRecordedOnce) {
-    struct Case {
-        const char* name;
-        std::function<void()> raise;
-        int32_t code;
-        const char* text;
-    };
-    const Case cases[] = {
+    const ZebThrowerCase cases[] = {
         {"core error", [] { ZEB_THROW(42, "worker failed"); }, 42,
          "worker failed\n[exception caught and rethrown near line "},
         {"foreign", [] { throw std::runtime_error("worker failed"); }, 203,
          "C++ Exception during preRender/doRender in sink ZebScriptedSink with label scripted"
          "\nException Class = runtime_error\nMessage String = worker failed"},
     };
-    for (const Case& c : cases) {
+    for (const ZebThrowerCase& c : cases) {
         SCOPED_TRACE(c.name);
         ZebScriptedSinkPtr sink(new ZebScriptedSink);
         sink->itemCount = 4;
