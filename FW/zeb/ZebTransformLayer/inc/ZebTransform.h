@@ -96,10 +96,11 @@ public:
     virtual void inputChanged(ZebInputConnectionPoint* input, bool reset);
     // The coordinate space of image output `outputIndex`, after setup.
     virtual VxcSmartPtr<ZebXyCoordSpace> getCoordSpace(int32_t outputIndex);
-    // The text form: "<name> <class>", then the body. `context` is passed
-    // through to writeBody.
-    virtual bool write(void* context, std::ostream& out, const std::string& name, int32_t mode);
-    virtual bool writeBody(void* context, std::ostream& out, int32_t mode);
+    // The text form: "<name> <class>", then the body. `context` is opaque,
+    // passed through to writeBody; the defaults do not use it, nor the mode.
+    virtual bool write(const void* context, std::ostream& out, const std::string& name,
+                       int32_t mode);
+    virtual bool writeBody(const void* context, std::ostream& out, int32_t mode);
     // Reads a body written by write: the label and the attributes that exist.
     // An attribute name this transform does not have ends the reading
     // quietly: the input is consumed to the closing "}" and the attributes

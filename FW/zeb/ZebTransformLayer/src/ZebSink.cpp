@@ -394,14 +394,6 @@ bool ZebSink::isThreaded() const {
     return m_threaded;
 }
 
-// ---- output files (nothing while no output file is redirected) -------------
-
-void ZebSink::prepareOutputFile() {}
-
-void ZebSink::commitOutputFile() {}
-
-void ZebSink::discardOutputFile() {}
-
 // ---- the asynchronous render ------------------------------------------------
 
 ZebTransformPtr ZebSink::cloneSink() {

@@ -111,13 +111,13 @@ void writeCaughtLine(std::ostream& out, const char* where, const char* text) noe
 
 // ---- text form ------------------------------------------------------------
 
-bool ZebTransform::write(void* context, std::ostream& out, const std::string& name,
+bool ZebTransform::write(const void* context, std::ostream& out, const std::string& name,
                          int32_t mode) {
     out << name << " " << className() << "\n{";
     return writeBody(context, out, mode);
 }
 
-bool ZebTransform::writeBody(void*, std::ostream& out, int32_t) {
+bool ZebTransform::writeBody(const void*, std::ostream& out, int32_t) {
     out << "label = \"" << m_label << "\"" << std::endl;
     for (int32_t i = 0; i < numAttributes(); ++i) {
         const ZebAttributePtr attribute = getAttribute(i);

@@ -270,7 +270,7 @@ ZebResampleOperationBase::getInputRegion(const VxcSmartPtr<ZebRegion>& region, i
     return copy;
 }
 
-bool ZebResampleOperationBase::writeBody(void* context, std::ostream& out, int32_t mode) {
+bool ZebResampleOperationBase::writeBody(const void* context, std::ostream& out, int32_t mode) {
     out << "label = \"" << label() << "\"" << std::endl;
     for (int32_t i = 0; i < numAttributes(); ++i) {
         const ZebAttributePtr attribute = getAttribute(i);

@@ -55,7 +55,7 @@ public:
     // "interpolationFcn" cannot be written persistently (mode 0: 23); an
     // unset one is left out in mode 0, written in mode 2, written as 0 in
     // the other modes.
-    bool writeBody(void* context, std::ostream& out, int32_t mode) override;
+    bool writeBody(const void* context, std::ostream& out, int32_t mode) override;
 
     // The resolution of the primary input to read for an output of w x h
     // pixels: with an arbitrary input resolution, the output's density
