@@ -33,9 +33,18 @@ void ZebInputRgnSink::render(const ZebDataDescPtr& given, const ZebRenderContext
                           "Input does not appear to be directly or indirectly connected to an "
                           "ZebImageOutputCP",
                           zebSourceName(__FILE__), __LINE__));
-        ZebXyRegionPtr region = output->getMaxResRegion();
-        if (region && region->getCoordSpace()->selectedResolution().x.samples() != 0)
-            descriptor = new ZebImageRenderParmsDesc(region);
+        // An input of free resolution has no largest region: the render
+        // goes on without a descriptor, and prepareRender records that
+        // failure and completes the context, which an early raise here
+        // would leave waiting.
+        uint32_t width = 0, height = 0;
+        if (VxcSmartPtr<ZebXyCoordSpace> space = output->getCoordSpace())
+            space->getMaxResolution(width, height);
+        if (width != 0 && height != 0) {
+            ZebXyRegionPtr region = output->getMaxResRegion();
+            if (region && region->getCoordSpace()->selectedResolution().x.samples() != 0)
+                descriptor = new ZebImageRenderParmsDesc(region);
+        }
     }
     ZebSink::render(descriptor ? descriptor->clone() : ZebDataDescPtr(), context);
 }

@@ -9,6 +9,7 @@
 #include "ZebNullDataDesc.h"
 #include "ZebUnitInfo.h"
 
+#include "ZebGraphTestSupport.h"
 #include "ZebImageSinkTestSupport.h"
 #include "ZebSinkTestSupport.h"
 
@@ -117,6 +118,25 @@ TEST(ZebInputRgnSink, RefusesMissingAndForeignDescriptors) {
     EXPECT_ZEB_ERROR(graph.sink->checkRenderParms(ZebDataDescPtr(new OtherDesc)), 2,
                      "Bad ZebImageRenderParmsDesc in ZebBufferSinkwith label buffer");
     EXPECT_FALSE(graph.sink->isStatusOK());
+}
+
+// An input of free resolution has no largest region: without a descriptor
+// the render goes on without one, and the missing descriptor is recorded
+// and the render completed like any other failure of the render.
+TEST(ZebInputRgnSink, WithoutDescriptorOverAFreeResolutionReportsTheMissingDescriptor) {
+    VxcSmartPtr<graphtest::Source> source(new graphtest::Source(64, 64, 32));
+    source->customSpace =
+        new ZebXyCoordSpace(ZebValue(10, ZEB_UNIT_MILLIMETER), ZebValue(5, ZEB_UNIT_MILLIMETER));
+    source->customSpace->addResolution(ZebXyCoordSpace::Resolution());
+    ZebBufferSinkPtr sink(new ZebBufferSink(64, 64, 1));
+    sink->connectPrimaryInput(source->output);
+    ZebTestRenderContextPtr context(new ZebTestRenderContext);
+    EXPECT_VXC_ERROR(sink->render(ZebDataDescPtr(), context), 201,
+                     "Null data descriptor in ZebBufferSink with label buffer");
+    ASSERT_EQ(context->getErrors().size(), 1u);
+    EXPECT_EQ(context->getErrors()[0].getCode(), 201);
+    EXPECT_EQ(context->completions(), 1);
+    EXPECT_FALSE(sink->isRendering());
 }
 
 TEST(ZebInputRgnSink, IncompatibleRequestLeavesTheSinkBadForLaterRenders) {
