@@ -124,6 +124,23 @@ TEST_F(ZebSinkOutputFileTest, NothingHappensWithoutAFileNameOrTheMixIn) {
     EXPECT_EQ(filesIn(home.path()), (std::set<std::string>{"film.raw"}));
 }
 
+TEST_F(ZebSinkOutputFileTest, NarrowFileNameIsTheMultibyteFormOrEmpty) {
+    build(u"", u"");
+    const struct {
+        std::u16string wide;
+        std::string narrow;
+    } cases[] = {
+        {u"C:\\films\\out.raw", "C:\\films\\out.raw"},
+        {u"/films/caf\u00e9", "/films/caf\xe9"},
+        {u"/films/\u4e2d.raw", ""}, // no one-byte form: no narrow name at all
+    };
+    for (const auto& c : cases) {
+        sink->setFilename(c.wide);
+        EXPECT_EQ(sink->getFilename(), c.wide);
+        EXPECT_EQ(sink->getFilenameNarrow(), c.narrow);
+    }
+}
+
 TEST_F(ZebSinkOutputFileTest, ANameDifferingOnlyInCaseIsAnotherFile) {
     home.write("Film.raw", "the source's");
     build(home.widePath("Film.raw"), target);

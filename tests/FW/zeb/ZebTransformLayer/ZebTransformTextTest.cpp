@@ -67,6 +67,7 @@ struct Configured {
     ZebSimpleAttribute<bool>::Ptr flip;
     ZebSimpleAttribute<ZebValue>::Ptr width;
     ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::Ptr space;
+    ZebSimpleAttribute<std::u16string>::Ptr file;
 };
 
 Configured makeConfigured(const std::string& label) {
@@ -78,6 +79,7 @@ Configured makeConfigured(const std::string& label) {
                                                    c.transform.get());
     c.space = ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::create(
         "colorSpace", ConstVxcSmartPtr<ZebColorSpace>(), c.transform.get());
+    c.file = ZebSimpleAttribute<std::u16string>::create("filename", u"", c.transform.get());
     return c;
 }
 
@@ -101,6 +103,7 @@ TEST(ZebTransformText, WriteGivesNameClassLabelAndEachAttributeInCreationOrder) 
     c.flip->set(true);
     c.width->set(ZebValue(2.5, ZEB_UNIT_INCH));
     c.space->set(ZebColorSpaceRegistry::create("ZebRGBColorSpace"));
+    c.file->set(u"C:\\films\\caf\u00e9 1.raw");
     std::ostringstream out;
     EXPECT_TRUE(c.transform->write(nullptr, out, "resample", 0));
     EXPECT_EQ(out.str(), "resample ZebTestTransform\n"
@@ -109,6 +112,7 @@ TEST(ZebTransformText, WriteGivesNameClassLabelAndEachAttributeInCreationOrder) 
                          "\tflip = 1 ;\n"
                          "\tpixel width = 63.5 millimeters ;\n"
                          "\tcolorSpace = ZebRGBColorSpace[b=3, min=0, max=255] ;\n"
+                         "\tfilename = C:\\films\\caf\xc3\xa9 1.raw ;\n"
                          "}\n");
 }
 
@@ -118,6 +122,7 @@ TEST(ZebTransformText, ReadRestoresWhatWriteWroteOnAnotherTransform) {
     from.flip->set(true);
     from.width->getMutable() = ZebValue(3.0, ZEB_UNIT_INCH);
     from.space->set(ZebColorSpaceRegistry::create("ZebRGBAColorSpace"));
+    from.file->set(u"/films/\u4e2d ends in a blank ");
     std::stringstream text;
     ASSERT_TRUE(from.transform->write(nullptr, text, "t", 0));
 
@@ -130,6 +135,7 @@ TEST(ZebTransformText, ReadRestoresWhatWriteWroteOnAnotherTransform) {
     EXPECT_EQ(to.width->get().unit(), ZEB_UNIT_INCH);
     ASSERT_TRUE(to.space->get());
     EXPECT_TRUE(to.space->get()->isEqual(*from.space->get()));
+    EXPECT_EQ(to.file->get(), from.file->get());
 }
 
 TEST(ZebTransformText, ReadEdgeCases) {
