@@ -158,6 +158,8 @@ void ZebTransform::read(std::istream& in) {
         char mark = 0;
         if (name == "label") {
             in >> mark >> mark; // "=" and the opening quote
+            if (!in)
+                return; // the input ended: the label stays as it was
             std::string text;
             while (text.size() < kMaxLabelCharacters) {
                 const int c = in.peek();

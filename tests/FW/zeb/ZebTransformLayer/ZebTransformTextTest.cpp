@@ -152,6 +152,7 @@ TEST(ZebTransformText, ReadEdgeCases) {
         {"unknown first name consumes to the brace",
          "{label = \"L\"\n\tnosuch = 3 ;\n\tgain = 9 ;\n}\nrest", "L", 1.0, "\nrest"},
         {"NUL ends the skipping", std::string("x\0label = \"Z\" }", 15), "Z", 1.0, ""},
+        {"input ending before the label's quote", "{label = ", "before", 1.0, ""},
         {"a reader that fails ends the reading", "{label = \"F\"\n\tflip = yes ;\n\tgain = 7 ;\n}",
          "F", 1.0, "yes ;\n\tgain = 7 ;\n}"},
     };
