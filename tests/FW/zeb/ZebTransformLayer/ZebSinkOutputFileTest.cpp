@@ -185,6 +185,19 @@ TEST_F(ZebSinkOutputFileTest, FailedRenderRemovesTheTemporaryFileAndKeepsTheTarg
     EXPECT_EQ(source->releases, 0);
 }
 
+TEST_F(ZebSinkOutputFileTest, NoTemporaryFileBesideTheTargetFailsTheRenderBeforeItWrites) {
+    const std::u16string nowhere = home.widePath("missing-folder/film.raw");
+    build(nowhere, nowhere);
+    ZebTestRenderContextPtr context(new ZebTestRenderContext);
+    EXPECT_VXC_ERROR(sink->render(ZebDataDescPtr(), context), 130,
+                     "Error creating temporary output file '" + home.path() +
+                         "/missing-folder/.\\s");
+    EXPECT_EQ(sink->writtenTo, u"");
+    EXPECT_EQ(sink->getFilename(), nowhere);
+    EXPECT_EQ(context->completions(), 1);
+    EXPECT_EQ(context->getErrors().size(), 1u);
+}
+
 TEST_F(ZebSinkOutputFileTest, FailedCommitKeepsTheTargetIsRecordedAndCompletesTheContext) {
     struct Case {
         const char* what;
