@@ -94,6 +94,17 @@ std::string quoted(const char16_t* text) {
     return out + "\"";
 }
 
+// The whole file; false when it cannot be opened or read (a folder, say).
+bool readFile(const std::string& path, std::vector<BYTE>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    return !in.bad();
+}
+
 std::string hex(unsigned value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", value);
@@ -170,6 +181,8 @@ private:
     bool command(const std::string& line, std::string& error);
     void show();
     void report(); // the message boxes and beeps since the last report
+    // The plug-in's item callback as the common UI calls it; NONE without one.
+    LONG itemCallback(WORD reason, POPTITEM current = nullptr);
     bool applyCheck();
     HWND activeDialog() const;
 
@@ -244,26 +257,25 @@ bool Session::makeDevmode(std::string& error) {
     m_devmode.assign(param.cbBufSize, 0);
     param.pOEMDMOut = m_devmode.data();
     m_plugin->DevMode(OEMDM_DEFAULT, &param);
-    if (!m_options.devmodeFile.empty()) {
-        std::ifstream in(m_options.devmodeFile, std::ios::binary);
-        if (in) {
-            std::vector<BYTE> saved((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-            // A short file is merged as far as it goes, as a saved devmode
-            // of an older size would be.
-            std::vector<BYTE> input(m_devmode);
-            std::memcpy(input.data(), saved.data(), std::min(saved.size(), input.size()));
-            if (saved.size() < input.size() && saved.size() >= 4) {
-                DWORD size = static_cast<DWORD>(saved.size());
-                std::memcpy(input.data(), &size, sizeof size);
-            }
-            param.pOEMDMIn = input.data();
-            param.pOEMDMOut = m_devmode.data();
-            m_plugin->DevMode(OEMDM_MERGE, &param);
-        } else if (std::filesystem::exists(m_options.devmodeFile)) {
+    std::error_code missing;
+    if (!m_options.devmodeFile.empty() && std::filesystem::exists(m_options.devmodeFile, missing)) {
+        std::vector<BYTE> saved;
+        if (!readFile(m_options.devmodeFile, saved)) {
             error = "cannot read " + m_options.devmodeFile;
             return false;
         }
+        // A short file is merged as far as it goes, as a saved devmode of an
+        // older size would be.
+        std::vector<BYTE> input(m_devmode);
+        if (!saved.empty())
+            std::memcpy(input.data(), saved.data(), std::min(saved.size(), input.size()));
+        if (saved.size() < input.size() && saved.size() >= 4) {
+            DWORD size = static_cast<DWORD>(saved.size());
+            std::memcpy(input.data(), &size, sizeof size);
+        }
+        param.pOEMDMIn = input.data();
+        param.pOEMDMOut = m_devmode.data();
+        m_plugin->DevMode(OEMDM_MERGE, &param);
     }
     m_original = m_devmode;
     return true;
@@ -357,16 +369,21 @@ void Session::unload() {
     }
 }
 
-bool Session::applyCheck() {
+LONG Session::itemCallback(WORD reason, POPTITEM current) {
     if (!m_cuip.OEMCUIPCallback)
-        return true;
+        return CPSUICB_ACTION_NONE;
     CPSUICBPARAM cb{};
     cb.cbSize = sizeof cb;
-    cb.Reason = CPSUICB_REASON_APPLYNOW;
+    cb.Reason = reason;
     cb.hDlg = m_sheet->window();
     cb.pOptItem = m_pluginItems.data();
     cb.cOptItem = static_cast<WORD>(m_pluginItems.size());
-    return m_cuip.OEMCUIPCallback(&cb, &m_cuip) != CPSUICB_ACTION_NO_APPLY_EXIT;
+    cb.pCurItem = current;
+    return m_cuip.OEMCUIPCallback(&cb, &m_cuip);
+}
+
+bool Session::applyCheck() {
+    return itemCallback(CPSUICB_REASON_APPLYNOW) != CPSUICB_ACTION_NO_APPLY_EXIT;
 }
 
 HWND Session::activeDialog() const {
@@ -457,7 +474,10 @@ bool Session::command(const std::string& line, std::string& error) {
             taken = VxUiType(control, VxPlatformFromUtf8(rest()));
         } else {
             int index = -1;
-            words >> index;
+            if (!(words >> index)) {
+                error = "choose takes a control id and an entry index";
+                return false;
+            }
             taken = VxUiChoose(control, index);
         }
         if (!taken)
@@ -484,17 +504,8 @@ bool Session::command(const std::string& line, std::string& error) {
             }
             item.Sel = static_cast<LONG>(sel);
         }
-        if (m_cuip.OEMCUIPCallback) {
-            CPSUICBPARAM cb{};
-            cb.cbSize = sizeof cb;
-            cb.Reason = CPSUICB_REASON_SEL_CHANGED;
-            cb.hDlg = m_sheet->window();
-            cb.pOptItem = m_pluginItems.data();
-            cb.cOptItem = static_cast<WORD>(m_pluginItems.size());
-            cb.pCurItem = &item;
-            if (m_cuip.OEMCUIPCallback(&cb, &m_cuip) == CPSUICB_ACTION_OPTIF_CHANGED)
-                m_out << "item " << n << " changed by the plug-in\n";
-        }
+        if (itemCallback(CPSUICB_REASON_SEL_CHANGED, &item) == CPSUICB_ACTION_OPTIF_CHANGED)
+            m_out << "item " << n << " changed by the plug-in\n";
     } else if (verb == "apply" || verb == "ok") {
         bool applied = verb == "ok" ? m_sheet->ok() : m_sheet->apply();
         m_out << (applied ? "applied\n" : "not applied\n");

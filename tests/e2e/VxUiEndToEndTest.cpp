@@ -103,6 +103,7 @@ TEST_F(VxUiEndToEndTest, CancelWritesNothingAndBadScriptsAreRefused) {
         {"page 3\n", "vxui: line 1: page takes a number from 1 to 2\n"},
         {"type 4242 1\n", "vxui: line 1: the active page has no control 4242\n"},
         {"item 1 x\n", "vxui: line 1: item 1 takes a choice number\n"},
+        {"choose 1002 x\n", "vxui: line 1: choose takes a control id and an entry index\n"},
         {"show\nfrobnicate\n", "vxui: line 2: unknown command frobnicate\n"},
         {"cancel\nshow\n", "vxui: line 2: the sheet is closed\n"},
     };
@@ -112,6 +113,14 @@ TEST_F(VxUiEndToEndTest, CancelWritesNothingAndBadScriptsAreRefused) {
         EXPECT_EQ(vxui({(dir / "bad.txt").string()}), 2);
         EXPECT_EQ(readText(dir / "err.txt"), c.error);
     }
+    // A devmode that is a folder is refused; an empty file merges nothing.
+    std::ofstream(dir / "show.txt") << "show\n";
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(vxui({"--devmode", "folder", (dir / "show.txt").string()}), 1);
+    EXPECT_EQ(readText(dir / "err.txt"), "vxui: cannot read folder\n");
+    std::ofstream(dir / "empty.bin").flush();
+    EXPECT_EQ(vxui({"--devmode", "empty.bin", (dir / "show.txt").string()}), 0);
+    EXPECT_NE(output().find("devmode\n  unchanged\n"), std::string::npos) << output();
 }
 
 TEST_F(VxUiEndToEndTest, DevmodeWrittenByVxuiIsPrintedByVxprint) {
