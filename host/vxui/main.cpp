@@ -31,7 +31,8 @@ void usage(FILE* out) {
              "  --printer NAME      printer name (default \"Tamro Film\")\n"
              "  --home DIR          state home (default $VXDICOM_HOME or ~/.local/state/vxdicom)\n"
              "  --devmode FILE      private devmode (1048 bytes) to start from and to write on ok\n"
-             "  --plugin FILE       the plug-in to load (default: the one built with vxui)\n");
+             "  --plugin FILE       the plug-in to load (default: the one built with vxui)\n"
+             "  -h, --help          this text\n");
 }
 
 } // namespace
