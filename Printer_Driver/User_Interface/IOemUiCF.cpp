@@ -41,12 +41,7 @@ STDMETHODIMP_(ULONG) IOemUiCF::Release() {
 STDMETHODIMP IOemUiCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     if (outer)
         return CLASS_E_NOAGGREGATION;
-    IOemUiObject* object = new (std::nothrow) IOemUiObject;
-    if (!object)
-        return E_OUTOFMEMORY;
-    HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release(); // a refused interface destroys the object
-    return hr;
+    return HandOutNewObject(new (std::nothrow) IOemUiObject, riid, ppv);
 }
 
 STDMETHODIMP IOemUiCF::LockServer(BOOL lock) {

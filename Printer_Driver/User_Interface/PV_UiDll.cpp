@@ -14,12 +14,7 @@ VX_EXPORT BOOL WINAPI DllMain(HINSTANCE hInst, DWORD reason, LPVOID) {
 VX_EXPORT HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     if (!IsEqualCLSID(rclsid, CLSID_UiPlugin))
         return CLASS_E_CLASSNOTAVAILABLE;
-    IOemUiCF* factory = new (std::nothrow) IOemUiCF;
-    if (!factory)
-        return E_OUTOFMEMORY;
-    HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release(); // a refused interface destroys the factory
-    return hr;
+    return HandOutNewObject(new (std::nothrow) IOemUiCF, riid, ppv);
 }
 
 VX_EXPORT HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {

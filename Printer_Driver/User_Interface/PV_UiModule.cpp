@@ -18,3 +18,11 @@ LONG volatile* UiServerLockCount() {
 LONG volatile* UiLiveObjectCount() {
     return &g_cComponents;
 }
+
+HRESULT HandOutNewObject(IUnknown* made, REFIID riid, void** ppv) {
+    if (!made)
+        return E_OUTOFMEMORY;
+    HRESULT hr = made->QueryInterface(riid, ppv);
+    made->Release();
+    return hr;
+}

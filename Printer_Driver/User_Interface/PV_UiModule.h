@@ -14,3 +14,8 @@ HINSTANCE UiModuleHandle();
 void SetUiModuleHandle(HINSTANCE module);
 LONG volatile* UiServerLockCount();
 LONG volatile* UiLiveObjectCount();
+
+// Hands a newly made COM object (count 1) out as the interface asked for and
+// drops the maker's reference: the caller holds the only one, or the object
+// is gone again when it refuses the interface. E_OUTOFMEMORY for no object.
+HRESULT HandOutNewObject(IUnknown* made, REFIID riid, void** ppv);
