@@ -112,6 +112,35 @@ TEST(VxcRefCount, RemoveReferenceIsTrueOnceAtZero) {
     EXPECT_TRUE(p.removeReference());
 }
 
+// A count that has reached 0 is never raised again (its object is being
+// destroyed); a held one gains a reference, also when many threads add at
+// once.
+TEST(VxcRefCount, AddReferenceUnlessZeroLeavesAReleasedCountAtZero) {
+    struct Plain : VxcRefCount<VxcMutex> {};
+    Plain p;
+    EXPECT_FALSE(p.addReferenceUnlessZero());
+    EXPECT_EQ(p.referenceCountValue(), 0);
+    p.addReference();
+    EXPECT_TRUE(p.addReferenceUnlessZero());
+    EXPECT_EQ(p.referenceCountValue(), 2);
+    EXPECT_FALSE(p.removeReference());
+    EXPECT_TRUE(p.removeReference());
+    EXPECT_FALSE(p.addReferenceUnlessZero());
+    EXPECT_EQ(p.referenceCountValue(), 0);
+
+    p.addReference();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&p] {
+            for (int k = 0; k < 2000; ++k)
+                if (p.addReferenceUnlessZero())
+                    p.addReference();
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(p.referenceCountValue(), 1 + 4 * 2000 * 2);
+}
+
 TEST(VxcSmartPtr, CopiesReleasedOnManyThreadsDestroyOnce) {
     Counted::live = 0;
     for (int round = 0; round < 50; ++round) {

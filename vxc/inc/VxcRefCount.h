@@ -18,6 +18,20 @@ public:
     void addReference() const { InterlockedIncrement(&m_count); }
     // True when this decrement brought the count to 0.
     bool removeReference() const { return InterlockedDecrement(&m_count) == 0; }
+    // Adds a reference only while the object is held: a count that has
+    // reached 0 belongs to an object whose last holder is destroying it (or
+    // one nobody has taken yet), and stays 0. For lookups through plain
+    // pointers, such as a map that holds no references. True when added.
+    bool addReferenceUnlessZero() const {
+        LONG seen = referenceCountValue();
+        while (seen > 0) {
+            const LONG before = InterlockedCompareExchange(&m_count, seen + 1, seen);
+            if (before == seen)
+                return true;
+            seen = before;
+        }
+        return false;
+    }
     LONG referenceCountValue() const { return __atomic_load_n(&m_count, __ATOMIC_ACQUIRE); }
 
 protected:

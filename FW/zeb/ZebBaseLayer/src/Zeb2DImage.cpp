@@ -158,6 +158,9 @@ void Zeb2DImage::detachTiles() {
             delete tile;
     }
     m_tiles.clear();
+    for (ZebTile* tile : m_retiredTiles)
+        tile->setOwner(nullptr);
+    m_retiredTiles.clear();
 }
 
 void Zeb2DImage::initFromOp() {
@@ -303,7 +306,36 @@ ZebConnectionPoint* Zeb2DImage::owner() const {
 
 // ---- the tile map ----
 
+void Zeb2DImage::retire(ZebTile*& slot) {
+    m_retiredTiles.push_back(slot);
+    slot = nullptr;
+}
+
+ZebTilePtr Zeb2DImage::takeLiveTile(int32_t column, int32_t row) {
+    ZebTile*& slot = entry(column, row);
+    if (!slot)
+        return ZebTilePtr();
+    if (!slot->addReferenceUnlessZero()) {
+        retire(slot);
+        return ZebTilePtr();
+    }
+    ZebTilePtr tile(slot);
+    tile->removeReference(); // the pointer's reference stays; never the last
+    return tile;
+}
+
+ZebTilePtr Zeb2DImage::findLiveTile(int32_t column, int32_t row) {
+    ContainerLockScope containerLock(m_containerLock);
+    return guarded([&] { return cellText("findTile", column, row); },
+                   [&]() -> ZebTilePtr {
+                       if (!inGrid(column, row))
+                           return ZebTilePtr();
+                       return takeLiveTile(column, row);
+                   });
+}
+
 ZebTile* Zeb2DImage::findTile(int32_t column, int32_t row) {
+    ContainerLockScope containerLock(m_containerLock);
     return guarded([&] { return cellText("findTile", column, row); },
                    [&]() -> ZebTile* {
                        if (!inGrid(column, row)) {
@@ -315,14 +347,15 @@ ZebTile* Zeb2DImage::findTile(int32_t column, int32_t row) {
 }
 
 ZebTilePtr Zeb2DImage::createTile(int32_t column, int32_t row) {
+    ContainerLockScope containerLock(m_containerLock);
     return guarded([&] { return cellText("createTile", column, row); },
                    [&]() -> ZebTilePtr {
                        if (!inGrid(column, row)) {
                            outOfRange("createTile", column, row, true);
                            return ZebTilePtr();
                        }
-                       if (ZebTile* existing = entry(column, row))
-                           return ZebTilePtr(existing);
+                       if (ZebTilePtr existing = takeLiveTile(column, row))
+                           return existing;
                        if (!m_container) {
                            ZebTilePtr tile(new ZebTile(m_dataOrg, ZebTileId(column, row, nullptr)));
                            insertTile(tile.get());
@@ -335,6 +368,7 @@ ZebTilePtr Zeb2DImage::createTile(int32_t column, int32_t row) {
 void Zeb2DImage::insertTile(ZebTile* tile) {
     const int32_t column = tile ? tile->tileId().column : 0;
     const int32_t row = tile ? tile->tileId().row : 0;
+    ContainerLockScope containerLock(m_containerLock);
     guarded([&] { return cellText("insertTile", column, row); },
             [&] {
                 if (!tile)
@@ -355,7 +389,14 @@ void Zeb2DImage::insertTile(ZebTile* tile) {
                 // A tile this one replaces no longer reports to the image (it
                 // may outlive it) and loses the image's reference, which the
                 // map would otherwise never give back.
+                // A replaced tile whose count reached 0 is being destroyed
+                // (held tiles never reach 0 in the map): it is left alone
+                // and still reports to the image.
                 ZebTile* replaced = slot;
+                if (replaced && replaced->referenceCountValue() <= 0) {
+                    retire(slot);
+                    replaced = nullptr;
+                }
                 slot = tile;
                 if (m_holdAllTiles)
                     tile->addReference();
@@ -368,6 +409,9 @@ void Zeb2DImage::insertTile(ZebTile* tile) {
 }
 
 ZebTilePtr Zeb2DImage::getTile(int32_t column, int32_t row) {
+    // Held while the tile is computed: another thread asking for the same
+    // tile waits for it instead of computing it again.
+    ContainerLockScope containerLock(m_containerLock);
     if (!inGrid(column, row)) {
         outOfRange("getTile", column, row, true);
         return ZebTilePtr();
@@ -438,22 +482,34 @@ void Zeb2DImage::discardReference(ZebRenderedItem* item) {
                 return;
             }
             ZebTile*& slot = entry(column, row);
-            if (slot == tile)
+            if (slot == tile) {
                 slot = nullptr;
-            else
-                std::cout << "Invalid tile in Zeb2DImage::discardReference" << std::endl;
+                return;
+            }
+            // A tile taken out of the map while dying: the cell's present
+            // tile is a fresh one and stays.
+            for (auto it = m_retiredTiles.begin(); it != m_retiredTiles.end(); ++it) {
+                if (*it == tile) {
+                    m_retiredTiles.erase(it);
+                    return;
+                }
+            }
+            std::cout << "Invalid tile in Zeb2DImage::discardReference" << std::endl;
         });
 }
 
 void Zeb2DImage::setHoldAllTiles(bool hold) {
+    ContainerLockScope containerLock(m_containerLock);
     if (hold == m_holdAllTiles)
         return;
     for (TileIterator it(this, m_rect); !it.done(); it.next()) {
-        ZebTile* tile = entry(it.column(), it.row());
+        ZebTile*& slot = entry(it.column(), it.row());
+        ZebTile* tile = slot;
         if (!tile)
             continue;
         if (hold) {
-            tile->addReference();
+            if (!tile->addReferenceUnlessZero())
+                retire(slot); // dying: it cannot be held any more
         } else if (tile->removeReference()) {
             delete tile; // its destructor clears the entry
         }
@@ -474,6 +530,7 @@ void Zeb2DImage::computeInto(const ZebRectBufferPtr& target) {
 }
 
 bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) {
+    ContainerLockScope containerLock(m_containerLock);
     const ZebPixelRect request = buffer->rect();
     const std::string tme = rectText("tme", request);
     int32_t c = 0;
@@ -595,6 +652,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
 }
 
 ZebRectBufferPtr Zeb2DImage::getData(const ZebPixelRect& rect, bool copyAllowed) {
+    ContainerLockScope containerLock(m_containerLock);
     TileIterator it(this, rect);
     if (it.done())
         return ZebRectBufferPtr();

@@ -28,7 +28,14 @@ using Zeb2DImagePtr = VxcSmartPtr<Zeb2DImage>;
 // (with hold-all-tiles set the image holds one reference of every tile in
 // its map). Positions outside the grid are no errors: the operation writes an
 // "OUT OF RANGE -- " line to standard output and returns null or does
-// nothing. Not locked: one image is used by one thread at a time.
+// nothing. The image has no lock of its own; an image of a tile container
+// takes the container's (re-entrant) lock in its tile operations, so that the
+// workers of a threaded render may compute its tiles at once.
+//
+// A tile in the map whose count has reached 0 is being destroyed by its last
+// holder (which waits for the lock to clear its entry): the lookups that hand
+// out counted tiles treat its cell as empty and make a fresh tile there, and
+// the dying tile's release then leaves the fresh one in place.
 //
 //   Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 640, 480), op, nullptr));
 //   ZebTilePtr tile = image->getTile(0, 0);   // computed by the op
@@ -100,6 +107,10 @@ public:
 
     // Plain pointer to the tile in the map, or null.
     ZebTile* findTile(int32_t column, int32_t row);
+    // The tile in the map with a reference of the caller's; null when there
+    // is none, when its last reference has gone (its cell then counts as
+    // empty) or outside the grid (silently).
+    ZebTilePtr findLiveTile(int32_t column, int32_t row);
     // The tile in the map, computed or not, else a new uncomputed one.
     ZebTilePtr createTile(int32_t column, int32_t row);
     // Puts the tile at its tile id's cell, cut to the image in the last
@@ -152,6 +163,12 @@ private:
                        static_cast<size_t>(column)];
     }
     void outOfRange(const char* what, int32_t column, int32_t row, bool withAddress) const;
+    // The cell's tile counted, or null; a tile whose count reached 0 leaves
+    // the map (retire) and null is returned.
+    ZebTilePtr takeLiveTile(int32_t column, int32_t row);
+    // Takes a tile whose count reached 0 out of the map without touching it:
+    // its destructor (running or about to) still reports to the image.
+    void retire(ZebTile*& slot);
     // Clears the owner of every tile in the map and drops the image's own
     // references; the map is left empty.
     void detachTiles();
@@ -170,6 +187,8 @@ private:
     ZebPixelRect m_rect;
     ZebDataOrgPtr m_dataOrg;
     std::vector<ZebTile*> m_tiles; // plain pointers; see the class comment
+    // Tiles taken out of the map while being destroyed, until they report.
+    std::vector<ZebTile*> m_retiredTiles;
     ZebImageOpPtr m_op;
     ZebContainerBase* m_container; // not counted: the container holds the image
     std::unique_ptr<ZebTileId> m_tileId;

@@ -19,10 +19,11 @@ ZebRenderedItem::ZebRenderedItem(const ZebRenderedItem& other)
 
 ZebRenderedItem::~ZebRenderedItem() {
     m_dependencies.reset();
-    if (!m_owner)
+    ZebEmbeddedRenderedItemContainer* owner = m_owner.exchange(nullptr);
+    if (!owner)
         return;
     try {
-        m_owner->discardReference(this);
+        owner->discardReference(this);
     } catch (const VxcError& error) {
         std::cout << "ZebRenderedItem destructor: the owner failed to discard the item: "
                   << error.getText() << std::endl;
@@ -30,7 +31,6 @@ ZebRenderedItem::~ZebRenderedItem() {
         std::cout << "ZebRenderedItem destructor: the owner failed to discard the item"
                   << std::endl;
     }
-    m_owner = nullptr;
 }
 
 void ZebRenderedItem::setFlags(int32_t mask, bool on) {

@@ -6,6 +6,7 @@
 #include "VxcRefCount.h"
 #include "VxcSmartPtr.h"
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -52,14 +53,20 @@ public:
     ZebSmartRenderedItemVector& dependencies() { return *m_dependencies; }
     const ZebSmartRenderedItemVector& dependencies() const { return *m_dependencies; }
 
-    ZebEmbeddedRenderedItemContainer* owner() const { return m_owner; }
-    void setOwner(ZebEmbeddedRenderedItemContainer* owner) { m_owner = owner; }
+    // The owner is read by the item's destructor, which may run on any
+    // thread while the owner's holder detaches it.
+    ZebEmbeddedRenderedItemContainer* owner() const {
+        return m_owner.load(std::memory_order_acquire);
+    }
+    void setOwner(ZebEmbeddedRenderedItemContainer* owner) {
+        m_owner.store(owner, std::memory_order_release);
+    }
 
 private:
     int32_t m_state = 0;
     mutable VxcMutex m_lock; // guards m_state only
     std::unique_ptr<ZebSmartRenderedItemVector> m_dependencies;
-    ZebEmbeddedRenderedItemContainer* m_owner; // not counted
+    std::atomic<ZebEmbeddedRenderedItemContainer*> m_owner; // not counted
 };
 
 using ZebRenderedItemPtr = VxcSmartPtr<ZebRenderedItem>;

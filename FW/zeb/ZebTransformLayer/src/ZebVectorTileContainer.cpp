@@ -32,6 +32,13 @@ intptr_t decimalAddress(const void* p) {
     return reinterpret_cast<intptr_t>(p);
 }
 
+// The image's tile at a cell of its grid, unless its last reference has gone
+// (it is being destroyed and must not be handed out). Not counted.
+ZebTile* liveTile(Zeb2DImage* image, int32_t column, int32_t row) {
+    ZebTile* tile = image->findTile(column, row);
+    return tile && tile->referenceCountValue() > 0 ? tile : nullptr;
+}
+
 } // namespace
 
 // ---- Iterator ----
@@ -62,7 +69,7 @@ void ZebVectorTileContainer<ZebTileId>::Iterator::skipToExisting() {
         Zeb2DImage* image = m_position->second.get();
         for (; m_row < image->tilesDown(); ++m_row, m_column = 0) {
             for (; m_column < image->tilesAcross(); ++m_column) {
-                if (image->findTile(m_column, m_row)) {
+                if (liveTile(image, m_column, m_row)) {
                     m_image = image;
                     return;
                 }
@@ -79,7 +86,7 @@ ZebRenderedItem* ZebVectorTileContainer<ZebTileId>::Iterator::current() const {
     VxcMutexLock guard(m_container->m_lock);
     if (!m_image || done())
         return nullptr;
-    if (ZebTile* tile = m_image->findTile(m_column, m_row))
+    if (ZebTile* tile = liveTile(m_image, m_column, m_row))
         return tile;
     if (!m_createMissing)
         return nullptr;
@@ -252,7 +259,7 @@ void ZebVectorTileContainer<ZebTileId>::add(ZebTile* tile) {
     VxcMutexLock guard(m_lock);
     const ZebTileId& id = tile->tileId();
     Zeb2DImage* image = findOrCreate2DImage(id);
-    if (ZebTile* present = image->findTile(id.column, id.row)) {
+    if (ZebTile* present = liveTile(image, id.column, id.row)) {
         std::ostringstream text;
         ZebTransform* transform = ownerTransform();
         text << "Attempted to add a tile that was already present: " << present->tileId()
@@ -274,7 +281,7 @@ ZebTile* ZebVectorTileContainer<ZebTileId>::findTile(const ZebTileId& id) {
     if (id.column < 0 || id.row < 0 || id.column >= image->tilesAcross() ||
         id.row >= image->tilesDown())
         return nullptr;
-    return image->findTile(id.column, id.row);
+    return liveTile(image, id.column, id.row);
 }
 
 ZebTile* ZebVectorTileContainer<ZebTileId>::findOrCreateTile(const ZebTileId& id) {
@@ -285,8 +292,10 @@ ZebTile* ZebVectorTileContainer<ZebTileId>::findOrCreateTile(const ZebTileId& id
     if (id.column < 0 || id.row < 0 || id.column >= image->tilesAcross() ||
         id.row >= image->tilesDown())
         return nullptr;
-    if (ZebTile* tile = image->findTile(id.column, id.row))
+    if (ZebTile* tile = liveTile(image, id.column, id.row))
         return tile;
+    // A dying tile in the cell gives way to the new one (the image keeps it
+    // aside until it reports).
     auto* tile = new ZebTile(image->dataOrg(), id, nullptr);
     image->insertTile(tile);
     return tile;
@@ -330,9 +339,11 @@ ZebTilePtr ZebVectorTileContainer<ZebTileId>::getTile(const ZebTileId& id) {
     const bool inGrid = id.column >= 0 && id.row >= 0 && id.column < image->tilesAcross() &&
                         id.row < image->tilesDown();
     if (inGrid) {
-        ZebTile* tile = image->findTile(id.column, id.row);
+        // Counted only while still held: a tile whose last reference went on
+        // another thread is being destroyed, and its cell is made afresh.
+        ZebTilePtr tile = image->findLiveTile(id.column, id.row);
         if (tile && tile->testFlags(ZebRenderedItem::COMPUTED))
-            return ZebTilePtr(tile);
+            return tile;
     }
     return image->getTile(id.column, id.row);
 }

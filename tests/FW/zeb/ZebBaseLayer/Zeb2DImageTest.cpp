@@ -157,6 +157,67 @@ TEST(Zeb2DImage, ReleasedTilesLeaveTheMapUnlessHeld) {
     EXPECT_EQ(image->findTile(0, 0), nullptr);
 }
 
+// A tile whose last reference has gone but whose destructor has not yet
+// cleared its cell (on another thread it waits for the container's lock) is
+// never handed out again: its cell counts as empty, a fresh tile takes it,
+// and the dying tile's release leaves the fresh one in place, silently.
+TEST(Zeb2DImage, ATileWhoseLastReferenceWentIsNotHandedOutAgain) {
+    struct Case {
+        const char* name;
+        std::function<ZebTilePtr(Zeb2DImage&)> ask; // the cell's new tile, if any
+    };
+    const Case cases[] = {
+        {"createTile", [](Zeb2DImage& image) { return image.createTile(0, 0); }},
+        {"getTile",
+         [](Zeb2DImage& image) {
+             ZebTilePtr tile = image.getTile(0, 0);
+             EXPECT_TRUE(tile && holdsPattern(ZebRectBufferPtr(tile), tile->rect()));
+             return tile;
+         }},
+        {"findLiveTile",
+         [](Zeb2DImage& image) {
+             EXPECT_FALSE(image.findLiveTile(0, 0));
+             return ZebTilePtr();
+         }},
+        {"setHoldAllTiles",
+         [](Zeb2DImage& image) {
+             image.setHoldAllTiles(true); // the dying tile cannot be held
+             EXPECT_EQ(image.findTile(0, 0), nullptr);
+             ZebTilePtr tile = image.createTile(0, 0);
+             EXPECT_EQ(tile->referenceCountValue(), 2);
+             return tile;
+         }},
+        {"insertTile",
+         [](Zeb2DImage& image) {
+             ZebTilePtr tile(new ZebTile(image.dataOrg(), ZebTileId(0, 0, nullptr)));
+             image.insertTile(tile.get());
+             return tile;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxcSmartPtr<PatternOp> op(new PatternOp(300, 300, simpleOrg(128, 128)));
+        Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 300, 300), op, nullptr));
+        // The last holder's decrement, without the delete that follows it.
+        ZebTilePtr held = image->createTile(0, 0);
+        ZebTile* dying = held.get();
+        dying->addReference();
+        held.release();
+        ASSERT_TRUE(dying->removeReference());
+        ASSERT_EQ(image->findTile(0, 0), dying);
+        ZebTilePtr fresh = c.ask(*image);
+        EXPECT_NE(fresh.get(), dying);
+        EXPECT_EQ(dying->referenceCountValue(), 0);
+        testing::internal::CaptureStdout();
+        delete dying; // the destructor reaches the image
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(image->findTile(0, 0), fresh.get());
+        if (fresh) {
+            EXPECT_EQ(fresh->owner(), image.get());
+        }
+    }
+}
+
 TEST(Zeb2DImage, OutOfRangePositionsWriteALineAndGiveNull) {
     VxcSmartPtr<PatternOp> op(new PatternOp(1000, 700, simpleOrg(100, 100)));
     Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 1000, 700), op, nullptr));

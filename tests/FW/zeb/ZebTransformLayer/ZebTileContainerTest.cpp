@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -263,5 +264,115 @@ TEST_F(ZebTileContainerTest, ConcurrentRequestsComputeEachTileOnce) {
         second.join();
         EXPECT_EQ(withOp ? source->processCalls.load() : source->ownGenRectCalls.load(), 256);
         source->output->imageStreamData()->addUser(false);
+    }
+}
+
+// A tile whose last reference has gone while its destructor waits for the
+// container's lock is no tile of the container any more: no lookup or walk
+// hands it out, a fresh tile takes its cell, and the dying tile's release
+// leaves the fresh one in place.
+TEST_F(ZebTileContainerTest, ATileWhoseLastReferenceWentIsNeverHandedOut) {
+    const ZebTileId id(1, 1, 12, 8);
+    struct Case {
+        const char* name;
+        // The cell's new tile, if the lookup makes one; the dying tile is given.
+        std::function<ZebTilePtr(Source&, ZebTile*)> ask;
+    };
+    const Case cases[] = {
+        {"findTile",
+         [&](Source& source, ZebTile*) {
+             EXPECT_EQ(containerOf(source)->findTile(id), nullptr);
+             return ZebTilePtr();
+         }},
+        {"findOrCreateTile",
+         [&](Source& source, ZebTile*) {
+             return ZebTilePtr(containerOf(source)->findOrCreateTile(id));
+         }},
+        {"the tile road",
+         [&](Source& source, ZebTile*) {
+             ZebTilePtr tile = source.output->getTile(id);
+             EXPECT_TRUE(tile && holdsPattern(ZebRectBufferPtr(tile.get()), tile->rect()));
+             return tile;
+         }},
+        {"add",
+         [&](Source& source, ZebTile* dying) {
+             ZebTilePtr tile(new ZebTile(dying->dataOrg(), id, nullptr));
+             containerOf(source)->add(tile.get()); // no 180: the cell is free
+             return tile;
+         }},
+        {"plain walk",
+         [&](Source& source, ZebTile*) {
+             std::unique_ptr<ZebRenderedItemContainer::Iterator> tiles =
+                 containerOf(source)->createIterator(0, nullptr);
+             EXPECT_TRUE(walk(*tiles).empty());
+             return ZebTilePtr();
+         }},
+        {"create-missing walk",
+         [&](Source& source, ZebTile*) {
+             std::unique_ptr<ZebRenderedItemContainer::Iterator> tiles =
+                 containerOf(source)->createIterator(true, requestAt(source, 12, 8));
+             std::vector<ZebTilePtr> all;
+             for (; !tiles->done(); tiles->next())
+                 all.emplace_back(dynamic_cast<ZebTile*>(tiles->current()));
+             EXPECT_EQ(all.size(), 6u);
+             return all[4]; // cell (1, 1)
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxcSmartPtr<Source> source(new Source(12, 8, 4));
+        ASSERT_FALSE(containerOf(*source)->holdAllTiles());
+        // The last holder's decrement, without the delete that follows it.
+        ZebTilePtr held = source->output->getTile(id);
+        ZebTile* dying = held.get();
+        dying->addReference();
+        held.release();
+        ASSERT_TRUE(dying->removeReference());
+        ZebTilePtr fresh = c.ask(*source, dying);
+        EXPECT_NE(fresh.get(), dying);
+        EXPECT_EQ(dying->referenceCountValue(), 0);
+        testing::internal::CaptureStdout();
+        delete dying;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(containerOf(*source)->findTile(id), fresh.get());
+    }
+}
+
+// The same workers without holding: tiles are pulled and dropped at once,
+// through the tile road and the way a worker computes a tile item
+// (ZebTile::compute through its image), so tiles die on one thread while
+// another asks for them. None is handed out while it is destroyed, and every
+// tile handed out is computed.
+TEST_F(ZebTileContainerTest, ConcurrentPullsOfUnheldTilesNeverMeetADyingTile) {
+    for (bool withOp : {true, false}) {
+        SCOPED_TRACE(withOp ? "through the op" : "through the transform");
+        VxcSmartPtr<Source> source(new Source(64, 64, 4, withOp));
+        ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+        ASSERT_FALSE(container->holdAllTiles());
+        Zeb2DImage* image = container->get2DImage(64, 64);
+        auto pull = [&](int32_t worker) {
+            for (int32_t round = 0; round < 24; ++round) {
+                for (int32_t i = 0; i < 256; ++i) {
+                    const int32_t n = (i * (worker + 1) + worker * 37) % 256;
+                    ZebTilePtr tile;
+                    if (worker % 2 == 0) {
+                        tile = source->output->getTile(ZebTileId(n % 16, n / 16, 64, 64));
+                    } else {
+                        tile = image->createTile(n % 16, n / 16);
+                        if (tile)
+                            tile->compute();
+                    }
+                    if (!tile || !tile->testFlags(ZebRenderedItem::COMPUTED) ||
+                        !holdsPattern(ZebRectBufferPtr(tile.get()), tile->rect()))
+                        ADD_FAILURE() << "worker " << worker << " tile " << n << " not computed";
+                }
+            }
+        };
+        std::vector<std::thread> workers;
+        for (int32_t worker = 0; worker < 4; ++worker)
+            workers.emplace_back(pull, worker);
+        for (std::thread& worker : workers)
+            worker.join();
+        EXPECT_EQ(container->findTile(ZebTileId(0, 0, 64, 64)), nullptr); // nobody holds any
     }
 }
