@@ -4,7 +4,8 @@
 //
 //   class MyFileSink : public ZebSink, public ZebFilenameAttribute {
 //       MyFileSink() {
-//           setFilenameAttribute(ZebSimpleAttribute<std::u16string>::create("filename", u"", this));
+//           using Name = ZebSimpleAttribute<std::u16string>;
+//           setFilenameAttribute(Name::create("filename", u"", this));
 //       }
 //       MyFileSink(const MyFileSink& other) : ..., ZebSink(other) {
 //           setFilenameAttribute(ZebSimpleAttribute<std::u16string>::find(*this, "filename"));

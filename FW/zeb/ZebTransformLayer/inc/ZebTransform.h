@@ -319,7 +319,7 @@ private:
     std::unique_ptr<VxcError> m_heldError;
     bool m_copyConstructed = false;
     bool m_upToDate = false;
-    bool m_settingUp = false; // SetupTransform is running
+    bool m_settingUp = false;           // SetupTransform is running
     bool m_propagatingMetadata = false; // propagateMetadata is running here
     std::string m_label;
     ZebTransformAggregate* m_containingAggregate = nullptr; // not counted

@@ -42,8 +42,7 @@ std::string narrowForMessage(const std::u16string& name) {
 // Creates a new, empty file under an unpredictable name in the folder of
 // `target` (narrow), and returns its wide name. Never opens a file or a link
 // that was there before. Throws 130 when no such file can be made.
-std::u16string createTemporaryFile(const std::string& target,
-                                   const std::u16string& targetWide) {
+std::u16string createTemporaryFile(const std::string& target, const std::u16string& targetWide) {
     char drive[_MAX_DRIVE];
     char folder[_MAX_DIR];
     _splitpath(target.c_str(), drive, folder, nullptr, nullptr);
@@ -58,8 +57,8 @@ std::u16string createTemporaryFile(const std::string& target,
         const std::u16string wide = vxcToWideString(temporary);
         if (wide.empty())
             return wide;
-        const int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                              _S_IREAD | _S_IWRITE);
+        const int fd =
+            _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
             _close(fd);
             return wide;
@@ -93,8 +92,7 @@ void ZebSink::prepareOutputFile() {
         if (!source || source->getFilename() != filename)
             continue;
         m_fileSource = source;
-        const std::u16string temporary =
-            createTemporaryFile(named->getFilenameNarrow(), filename);
+        const std::u16string temporary = createTemporaryFile(named->getFilenameNarrow(), filename);
         if (!temporary.empty()) {
             m_outputTarget = filename;
             named->setFilename(temporary);

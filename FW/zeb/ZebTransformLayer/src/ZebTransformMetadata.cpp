@@ -110,7 +110,8 @@ void ZebTransform::propagateMetadata(ZebMetadataRequest& request, ZebMetadataRes
             const ZebMetadataPtr value = getLocalMetadata(*name, context);
             // Without a place to keep it the answer is dropped and the name
             // stays asked for, so that a transform upstream may answer it.
-            MdkMetadataPtr item = value && container ? container->item(*name, true) : MdkMetadataPtr();
+            MdkMetadataPtr item =
+                value && container ? container->item(*name, true) : MdkMetadataPtr();
             if (item) {
                 copyMetadataValue(*item, *value);
                 if (!keepRequest) {
@@ -181,17 +182,17 @@ void ZebTransform::propagateMetadataUpstream(ZebMetadataRequest& request,
 void ZebTransform::copyMetadataValue(MdkMetadata& target, MdkMetadata& source) {
     const VxString type = source.typeName();
     (void)(copyScalarOrVector<bool>("bool", "vector<bool>", type, target, source) ||
-        copyScalarOrVector<int8_t>("char", "vector<char>", type, target, source) ||
-        copyScalarOrVector<uint8_t>("unsigned char", "vector<unsigned char>", type, target,
-                                    source) ||
-        copyScalarOrVector<int16_t>("short", "vector<short>", type, target, source) ||
-        copyScalarOrVector<uint16_t>("unsigned short", "vector<unsigned short>", type, target,
-                                     source) ||
-        copyScalarOrVector<int32_t>("long", "vector<long>", type, target, source) ||
-        copyScalarOrVector<uint32_t>("unsigned long", "vector<unsigned long>", type, target,
-                                     source) ||
-        copyScalarOrVector<float>("float", "vector<float>", type, target, source) ||
-        copyScalarOrVector<double>("double", "vector<double>", type, target, source) ||
-        copyScalarOrVector<std::string>("string", "vector<string>", type, target, source) ||
-        copyScalarOrVector<std::u16string>("wstring", "vector<wstring>", type, target, source));
+           copyScalarOrVector<int8_t>("char", "vector<char>", type, target, source) ||
+           copyScalarOrVector<uint8_t>("unsigned char", "vector<unsigned char>", type, target,
+                                       source) ||
+           copyScalarOrVector<int16_t>("short", "vector<short>", type, target, source) ||
+           copyScalarOrVector<uint16_t>("unsigned short", "vector<unsigned short>", type, target,
+                                        source) ||
+           copyScalarOrVector<int32_t>("long", "vector<long>", type, target, source) ||
+           copyScalarOrVector<uint32_t>("unsigned long", "vector<unsigned long>", type, target,
+                                        source) ||
+           copyScalarOrVector<float>("float", "vector<float>", type, target, source) ||
+           copyScalarOrVector<double>("double", "vector<double>", type, target, source) ||
+           copyScalarOrVector<std::string>("string", "vector<string>", type, target, source) ||
+           copyScalarOrVector<std::u16string>("wstring", "vector<wstring>", type, target, source));
 }

@@ -217,8 +217,8 @@ void ZebTransform::printTransform(std::ostream& out, const std::string& prefix, 
                 << ")" << std::endl;
         }
 
-        out << "    input  CPs: num(max)CPs=" << m_inputs.size() << "(" << numInputs() << "):"
-            << std::endl;
+        out << "    input  CPs: num(max)CPs=" << m_inputs.size() << "(" << numInputs()
+            << "):" << std::endl;
         for (const VxcSmartPtr<ZebInputConnectionPoint>& input : m_inputs) {
             out << std::string(9, ' ') << input->name() << " " << hexAddress(input.get())
                 << " locked=" << (input->locked() ? 1 : 0) << " owner=" << input->ownerLabel()

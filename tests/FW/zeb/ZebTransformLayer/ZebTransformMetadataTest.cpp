@@ -101,12 +101,24 @@ TEST(ZebMetadataPropagation, InputsTakenByModeAndFlag) {
     };
     const Case cases[] = {
         {"mode 1 takes the first input only", 1, true, false, {"T:start", "A:start"}, {}},
-        {"mode 1 skips an input that passes nothing", 1, false, true,
-         {"T:start", "B:start", "T:finished"}, {20}},
-        {"mode 2 goes on while names remain", 2, true, false,
-         {"T:start", "A:start", "B:start", "T:finished"}, {20}},
-        {"mode 2 stops once every name is answered", 2, true, true,
-         {"T:start", "A:start", "T:finished"}, {10}},
+        {"mode 1 skips an input that passes nothing",
+         1,
+         false,
+         true,
+         {"T:start", "B:start", "T:finished"},
+         {20}},
+        {"mode 2 goes on while names remain",
+         2,
+         true,
+         false,
+         {"T:start", "A:start", "B:start", "T:finished"},
+         {20}},
+        {"mode 2 stops once every name is answered",
+         2,
+         true,
+         true,
+         {"T:start", "A:start", "T:finished"},
+         {10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -75,8 +75,8 @@ Configured makeConfigured(const std::string& label) {
     c.transform = ZebTestTransformPtr(new ZebTestTransform(label, 1, 1));
     c.gain = ZebSimpleAttribute<double>::create("gain", 1.0, c.transform.get());
     c.flip = ZebSimpleAttribute<bool>::create("flip", false, c.transform.get());
-    c.width = ZebSimpleAttribute<ZebValue>::create("pixel width", ZebValue(1.0, ZEB_UNIT_MILLIMETER),
-                                                   c.transform.get());
+    c.width = ZebSimpleAttribute<ZebValue>::create(
+        "pixel width", ZebValue(1.0, ZEB_UNIT_MILLIMETER), c.transform.get());
     c.space = ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::create(
         "colorSpace", ConstVxcSmartPtr<ZebColorSpace>(), c.transform.get());
     c.file = ZebSimpleAttribute<std::u16string>::create("filename", u"", c.transform.get());
@@ -284,7 +284,8 @@ TEST(ZebTransformPrint, GraphOfSourceResampleSinkAtDetailZero) {
     ZebTestTransformPtr k(new ZebTestTransform("K", 1, 0));
     zebConnect(s.get(), r.get());
     zebConnect(r.get(), k.get());
-    for (ZebTransform* start : {static_cast<ZebTransform*>(k.get()), static_cast<ZebTransform*>(s.get())}) {
+    for (ZebTransform* start :
+         {static_cast<ZebTransform*>(k.get()), static_cast<ZebTransform*>(s.get())}) {
         std::ostringstream out;
         start->printGraph(out, 0, true);
         EXPECT_EQ(out.str(), "                          --->    S               --->    out=(R)\n"
@@ -348,12 +349,14 @@ TEST(ZebTransformPrint, ErrorsAreWrittenAsALineAndForeignOnesBecomeCode14) {
     const std::string text = graph.str();
     const size_t caught = text.find("Error caught in ZebTransform::printGraph: VxcError - ZEB:14");
     EXPECT_NE(caught, std::string::npos) << text;
-    EXPECT_NE(text.find("Non-Vxc error encountered in printTransform\n", caught), std::string::npos);
+    EXPECT_NE(text.find("Non-Vxc error encountered in printTransform\n", caught),
+              std::string::npos);
 
     VxcSmartPtr<ZebCountThrowingTransform> c(new ZebCountThrowingTransform);
     c->armed = true;
     std::ostringstream foreign;
-    EXPECT_ZEB_ERROR(c->printGraph(foreign, 0, true), 14, "Non-Vxc error encountered in printGraph");
+    EXPECT_ZEB_ERROR(c->printGraph(foreign, 0, true), 14,
+                     "Non-Vxc error encountered in printGraph");
     EXPECT_EQ(foreign.str(), "Error caught in ZebTransform::printGraph: NOT-VXC\n");
     c->armed = false;
 }
