@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
         in = &std::cin;
     } else if (!script.empty()) {
         file.open(script);
-        if (!file) {
+        std::error_code notFolder;
+        if (!file || std::filesystem::is_directory(script, notFolder)) {
             std::fprintf(stderr, "vxui: cannot read %s\n", script.c_str());
             return 2;
         }

@@ -113,9 +113,12 @@ TEST_F(VxUiEndToEndTest, CancelWritesNothingAndBadScriptsAreRefused) {
         EXPECT_EQ(vxui({(dir / "bad.txt").string()}), 2);
         EXPECT_EQ(readText(dir / "err.txt"), c.error);
     }
-    // A devmode that is a folder is refused; an empty file merges nothing.
+    // A script or devmode that is a folder is refused; an empty devmode file
+    // merges nothing.
     std::ofstream(dir / "show.txt") << "show\n";
     fs::create_directory(dir / "folder");
+    EXPECT_EQ(vxui({"folder"}), 2);
+    EXPECT_EQ(readText(dir / "err.txt"), "vxui: cannot read folder\n");
     EXPECT_EQ(vxui({"--devmode", "folder", (dir / "show.txt").string()}), 1);
     EXPECT_EQ(readText(dir / "err.txt"), "vxui: cannot read folder\n");
     std::ofstream(dir / "empty.bin").flush();
