@@ -204,9 +204,9 @@ VXPLATFORM_API HWND SetFocus(HWND hwnd);
 VXPLATFORM_API HWND GetFocus();
 VXPLATFORM_API BOOL EnableWindow(HWND hwnd, BOOL enable);
 
-// Texts. Setting the text of an edit control (or of a combo box's edit field)
-// sends EN_CHANGE to its parent as the system does; a combo box sends no
-// CBN_EDITCHANGE for a text set by the program.
+// Texts. Setting the text of an edit control sends EN_CHANGE to its parent as
+// the system does; a combo box tells its parent nothing (no CBN_EDITCHANGE)
+// of a text set by the program.
 VXPLATFORM_API BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 VXPLATFORM_API int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size);
 VXPLATFORM_API int GetWindowTextLengthW(HWND hwnd);
