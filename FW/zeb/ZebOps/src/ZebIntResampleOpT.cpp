@@ -1,6 +1,8 @@
 #include "ZebIntResampleOpT.h"
 
+#include "ZebIntResampleRows.h"
 #include "ZebResampleKernelSupport.h"
+#include "ZebResampleOpU8P3MmxKernels.h"
 #include "ZebResampleNearest.h"
 
 #include "ZebError.h"
@@ -53,6 +55,40 @@ inline int32_t scaleDown(int32_t v, int32_t half, int32_t shift) {
     return zebWrapAdd(v, half) >> shift;
 }
 
+// a + (b - a) * w, scaled down, with wrap-around sums: a when w is 0.
+inline int32_t lerp(int32_t a, int32_t b, int32_t w, int32_t half, int32_t shift) {
+    return zebWrapAdd(a, scaleDown(zebWrapMul(zebWrapSub(b, a), w), half, shift));
+}
+
+// half + the four taps weighted, with wrap-around sums, scaled down.
+inline int32_t weigh4(int32_t s0, int32_t s1, int32_t s2, int32_t s3, const int32_t* w,
+                      int32_t half, int32_t shift) {
+    int32_t sum = zebWrapAdd(half, zebWrapMul(s0, w[0]));
+    sum = zebWrapAdd(sum, zebWrapMul(s1, w[1]));
+    sum = zebWrapAdd(sum, zebWrapMul(s2, w[2]));
+    sum = zebWrapAdd(sum, zebWrapMul(s3, w[3]));
+    return sum >> shift;
+}
+
+// Output elements 0..count-1 of a row, element i being value(i) as T. Dense
+// 16-bit rows go out four elements to a store: one small store per element
+// leaves the loop waiting on the store buffer.
+template <class T, class Value>
+void storeRow(unsigned char* output, intptr_t outPixel, int32_t count, Value value) {
+    int32_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (sizeof(T) == 2 && outPixel == 2) {
+        auto lane = [&](int32_t k) { return uint64_t{static_cast<uint16_t>(value(i + k))}; };
+        for (; i + 4 <= count; i += 4) {
+            const uint64_t four = lane(0) | lane(1) << 16 | lane(2) << 32 | lane(3) << 48;
+            std::memcpy(output + 2 * static_cast<intptr_t>(i), &four, sizeof four);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        store<T>(output + i * outPixel, value(i));
+}
+
 } // namespace
 
 template <class T>
@@ -62,6 +98,17 @@ ZebIntResampleOpT<T>::ZebIntResampleOpT(const Zeb2DImagePtr& image_, int32_t out
     : ZebIntResampleOp(image_, outWidth_, outHeight_, type_), minValue(minValue_),
       maxValue(maxValue_), type(type_) {
     setup(elementKind<T>(), rangeValue(minValue), rangeValue(maxValue));
+    setVectorRowsForTesting(true);
+}
+
+template <class T> bool ZebIntResampleOpT<T>::setVectorRowsForTesting(bool on) {
+    const ZebIntRowKernels* kernels = nullptr;
+    if constexpr (std::is_same_v<T, short int>)
+        kernels = zebMmxProcessorHasAvx2() ? zebIntAvx2RowKernels() : nullptr;
+    if (!kernels)
+        return false;
+    m_rowKernels = on ? kernels : nullptr;
+    return true;
 }
 
 template <class T> ZebIntResampleOpT<T>::~ZebIntResampleOpT() = default;
@@ -145,38 +192,50 @@ template <class T> void ZebIntResampleOpT<T>::resampleBilinear(const ZebRectBuff
     const int32_t inBands = inOrg.numBands();
     const int32_t bands = outOrg.numBands();
 
+    const intptr_t outPixel = outOrg.pixelStep();
+    const int32_t* columns = xIndex.get() + o.x;
+    const int32_t* columnWeights = wx + o.x;
     for (int32_t b = 0; b < bands; ++b) {
         const unsigned char* band = pixels + inOrg.bandOffset(b < inBands ? b : inBands - 1);
         for (int32_t j = o.y; j < o.y + o.height; ++j) {
             const unsigned char* upper = band + (yIndex[j] - r.y) * line;
             const int32_t w = wy[j];
-            auto vertical = [&](intptr_t column) {
-                const int32_t a = loadAsInt<T>(upper + column * element);
-                if (w == 0)
-                    return a;
-                const int32_t below = loadAsInt<T>(upper + line + column * element);
-                return zebWrapAdd(a, scaleDown(zebWrapMul(zebWrapSub(below, a), w), half, shift));
-            };
+            // Whole rows as plain loops without a branch, which the compiler
+            // vectorises; a zero weight never reads the row below.
             if (!pairs) {
-                for (int32_t k = 0; k < r.width; ++k)
-                    scratch[k] = vertical(k);
+                if (w == 0) {
+                    for (int32_t k = 0; k < r.width; ++k)
+                        scratch[k] = loadAsInt<T>(upper + k * element);
+                } else {
+                    for (int32_t k = 0; k < r.width; ++k)
+                        scratch[k] = lerp(loadAsInt<T>(upper + k * element),
+                                          loadAsInt<T>(upper + line + k * element), w, half, shift);
+                }
             } else {
-                for (int32_t x = o.x, s = 0; x < o.x + o.width; ++x, s += 2) {
-                    const intptr_t column = xIndex[x] - r.x;
-                    scratch[s] = vertical(column);
-                    scratch[s + 1] = vertical(column + 1);
+                for (int32_t i = 0; i < o.width; ++i) {
+                    const unsigned char* e = upper + (columns[i] - r.x) * element;
+                    const int32_t left = loadAsInt<T>(e);
+                    const int32_t right = loadAsInt<T>(e + element);
+                    scratch[2 * i] =
+                        w == 0 ? left : lerp(left, loadAsInt<T>(e + line), w, half, shift);
+                    scratch[2 * i + 1] =
+                        w == 0 ? right : lerp(right, loadAsInt<T>(e + line + element), w, half, shift);
                 }
             }
             unsigned char* output = target + (j - o.y) * outOrg.lineStep() + outOrg.bandOffset(b);
-            for (int32_t x = o.x; x < o.x + o.width; ++x, output += outOrg.pixelStep()) {
-                const int32_t* s = scratch + (pairs ? 2 * (x - o.x) : xIndex[x] - r.x);
-                const int32_t v =
-                    wx[x] == 0
-                        ? s[0]
-                        : zebWrapAdd(s[0], scaleDown(zebWrapMul(zebWrapSub(s[1], s[0]), wx[x]),
-                                                     half, shift));
-                store<T>(output, v);
+            int32_t done = 0;
+            if (m_rowKernels && outPixel == 2) {
+                const ZebIntHorizontalRow row{scratch, pairs ? nullptr : columns, -r.x, 2,
+                                              columnWeights, nullptr, half, shift, 0, 0, output,
+                                              o.width};
+                done = m_rowKernels->bilinear16(row);
             }
+            // A zero weight gives the left entry through the same sum.
+            storeRow<T>(output + done * outPixel, outPixel, o.width - done, [&](int32_t k) {
+                const int32_t i = done + k;
+                const int32_t* e = scratch + (pairs ? 2 * i : columns[i] - r.x);
+                return lerp(e[0], e[1], columnWeights[i], half, shift);
+            });
         }
     }
 }
@@ -209,13 +268,10 @@ template <class T> void ZebIntResampleOpT<T>::resampleBicubic(const ZebRectBuffe
     const int32_t inBands = inOrg.numBands();
     const int32_t bands = outOrg.numBands();
 
-    auto weighted = [&](const int32_t* s, const int32_t* w) {
-        int32_t sum = half;
-        for (int m = 0; m < 4; ++m)
-            sum = zebWrapAdd(sum, zebWrapMul(s[m], w[m]));
-        return sum >> shift;
-    };
-
+    const intptr_t outPixel = outOrg.pixelStep();
+    const int32_t* columns = xIndex.get() + o.x;
+    const unsigned char* fractions = xFraction.get() + o.x;
+    const int32_t* columnWeights = wx + 4 * static_cast<intptr_t>(o.x);
     for (int32_t b = 0; b < bands; ++b) {
         const unsigned char* band = pixels + inOrg.bandOffset(b < inBands ? b : inBands - 1);
         for (int32_t j = o.y; j < o.y + o.height; ++j) {
@@ -225,33 +281,44 @@ template <class T> void ZebIntResampleOpT<T>::resampleBicubic(const ZebRectBuffe
             const bool flat = yFraction[j] == 0;
             auto vertical = [&](intptr_t column) {
                 const unsigned char* e = centre + column * element;
-                if (flat)
-                    return loadAsInt<T>(e);
-                const int32_t taps[4] = {loadAsInt<T>(e - line), loadAsInt<T>(e),
-                                         loadAsInt<T>(e + line), loadAsInt<T>(e + 2 * line)};
-                return weighted(taps, w);
+                return weigh4(loadAsInt<T>(e - line), loadAsInt<T>(e), loadAsInt<T>(e + line),
+                              loadAsInt<T>(e + 2 * line), w, half, shift);
             };
+            // A row without a fraction is the centre row as it is (its other
+            // taps are never read).
             if (!quads) {
-                for (int32_t k = 0; k < r.width; ++k)
-                    scratch[k] = vertical(k);
+                if (flat) {
+                    for (int32_t k = 0; k < r.width; ++k)
+                        scratch[k] = loadAsInt<T>(centre + k * element);
+                } else {
+                    for (int32_t k = 0; k < r.width; ++k)
+                        scratch[k] = vertical(k);
+                }
             } else {
-                for (int32_t x = o.x, s = 0; x < o.x + o.width; ++x, s += 4) {
-                    const intptr_t column = xIndex[x] - r.x;
+                for (int32_t i = 0; i < o.width; ++i) {
+                    const intptr_t column = columns[i] - r.x;
                     for (int m = 0; m < 4; ++m)
-                        scratch[s + m] = vertical(column + m);
+                        scratch[4 * i + m] =
+                            flat ? loadAsInt<T>(centre + (column + m) * element) : vertical(column + m);
                 }
             }
             unsigned char* output = target + (j - o.y) * outOrg.lineStep() + outOrg.bandOffset(b);
-            for (int32_t x = o.x; x < o.x + o.width; ++x, output += outOrg.pixelStep()) {
-                const int32_t* s = scratch + (quads ? 4 * (x - o.x) : xIndex[x] - r.x);
-                int32_t v =
-                    xFraction[x] == 0 ? s[1] : weighted(s, wx + 4 * static_cast<intptr_t>(x));
-                if (v < low)
-                    v = low;
-                else if (v > high)
-                    v = high;
-                store<T>(output, v);
+            int32_t done = 0;
+            if (m_rowKernels && outPixel == 2) {
+                const ZebIntHorizontalRow row{scratch, quads ? nullptr : columns, -r.x, 4,
+                                              columnWeights, fractions, half, shift, low, high,
+                                              output, o.width};
+                done = m_rowKernels->bicubic16(row);
             }
+            storeRow<T>(output + done * outPixel, outPixel, o.width - done, [&](int32_t k) {
+                const int32_t i = done + k;
+                const int32_t* e = scratch + (quads ? 4 * i : columns[i] - r.x);
+                const int32_t sum =
+                    weigh4(e[0], e[1], e[2], e[3], columnWeights + 4 * static_cast<intptr_t>(i),
+                           half, shift);
+                const int32_t v = fractions[i] == 0 ? e[1] : sum;
+                return v < low ? low : (v > high ? high : v);
+            });
         }
     }
 }

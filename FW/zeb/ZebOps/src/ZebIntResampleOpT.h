@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct ZebIntRowKernels;
+
 // Complete, tables included, when the constructor returns; afterwards only
 // read, so several threads may process different rectangles at once.
 //
@@ -43,6 +45,12 @@ public:
     void resampleBilinear(const ZebRectBufferPtr& out);
     void resampleBicubic(const ZebRectBufferPtr& out);
 
+    // The 16-bit instance's horizontal step runs on vector kernels where the
+    // processor has them (chosen at construction); this forces them off, or
+    // on again. False (nothing changed) where they do not exist.
+    bool setVectorRowsForTesting(bool on);
+    bool vectorRows() const { return m_rowKernels != nullptr; }
+
 protected:
     T minValue;
     T maxValue;
@@ -51,4 +59,6 @@ protected:
 private:
     // ZebError 603 for the float instance.
     void refuseNonInteger() const;
+
+    const ZebIntRowKernels* m_rowKernels = nullptr;
 };

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -231,6 +233,59 @@ TEST_F(ZebIntResampleOpTTest, TheInputIsUnchangedAfterProcess) {
                       0);
         }
     }
+}
+
+// Random 16-bit rows of every width from 1 to 33, enlarged, reduced a little
+// and reduced by 2 and 4 or more, in a range that the data meet and in one
+// they lie far outside (wrapped sums): the vector rows give the scalar bytes.
+TEST_F(ZebIntResampleOpTTest, VectorRowsGiveTheScalarBytes) {
+    std::mt19937 random(21);
+    const FixedRange<short int> ranges[] = {{"-32768 to 32767", -32768, 32767},
+                                            {"0 to 255", 0, 255}};
+    for (int32_t width = 1; width <= 33; ++width) {
+        RefImage<short int> in(width, 5, 1);
+        for (short int& e : in.pixels)
+            e = static_cast<short int>(random());
+        for (int32_t outWidth : {2 * width + 1, width > 1 ? width - 1 : 3, width / 2 + 1,
+                                 width / 5 + 1}) {
+            for (auto type : {ZebResamplingType::BILINEAR, ZebResamplingType::BICUBIC}) {
+                for (const FixedRange<short int>& range : ranges) {
+                    SCOPED_TRACE(testing::Message() << width << " -> " << outWidth << ", type "
+                                                    << type << ", range " << range.name);
+                    Zeb2DImagePtr image = callerImage(in);
+                    auto run = [&](bool vector) {
+                        VxcSmartPtr<ZebIntResampleOpT<short int>> op(new ZebIntResampleOpT<short int>(
+                            image, outWidth, 7, type, range.low, range.high));
+                        const bool available = op->setVectorRowsForTesting(vector);
+                        ZebRectBufferPtr out(new ZebRectBuffer(ZebPixelRect(0, 0, outWidth, 7), 1,
+                                                               ZebLayout::PIXEL_INTERLEAVED,
+                                                               ZebDataType::SHORT));
+                        op->process(out, 0);
+                        return available ? out : ZebRectBufferPtr();
+                    };
+                    const ZebRectBufferPtr want = run(false);
+                    const ZebRectBufferPtr got = run(true);
+                    if (!got)
+                        GTEST_SKIP() << "no vector rows on this processor";
+                    ASSERT_EQ(std::memcmp(got->data(), want->data(),
+                                          static_cast<size_t>(outWidth) * 7 * sizeof(short int)),
+                              0);
+                }
+            }
+        }
+    }
+}
+
+TEST(ZebIntResampleOpT, VectorRowsAreChosenOnceFromTheProcessor) {
+    RefImage<short int> in(4, 4, 1);
+    VxcSmartPtr<ZebIntResampleOpT<short int>> op16(new ZebIntResampleOpT<short int>(
+        callerImage(in), 8, 8, ZebResamplingType::BILINEAR, 0, 4095));
+    EXPECT_EQ(op16->vectorRows(), __builtin_cpu_supports("avx2") != 0);
+    RefImage<unsigned char> in8(4, 4, 1);
+    VxcSmartPtr<ZebIntResampleOpT<unsigned char>> op8(new ZebIntResampleOpT<unsigned char>(
+        callerImage(in8), 8, 8, ZebResamplingType::BILINEAR, 0, 255));
+    EXPECT_FALSE(op8->vectorRows());
+    EXPECT_FALSE(op8->setVectorRowsForTesting(true));
 }
 
 } // namespace
