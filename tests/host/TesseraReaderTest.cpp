@@ -119,7 +119,8 @@ TEST(TesseraReaderTest, StructuralFaultsAreRefused) {
     TesseraStream stream;
     // A data block that is not whole rows.
     std::vector<uint8_t> s = smallJob();
-    {
+    // A job that opens a page of two rows of 2 pixels and sends it `block`.
+    auto pageOfTwoRows = [&](std::vector<uint8_t> block) {
         std::vector<uint8_t> job;
         put(job, std::string(s.begin(), s.begin() + 60));
         record(job, "Mnd", "BgnJob  ", "Print   ", {'V', '0', '0', '1', '.', '0', '0', '0'});
@@ -127,20 +128,17 @@ TEST(TesseraReaderTest, StructuralFaultsAreRefused) {
         record(job, "Skp", "PgLayout", "        ", {});
         record(job, "Mnd", "ImSpec  ", "Size    ", ints({2, 2, 2, 0}));
         record(job, "Mnd", "BgnLPage", "Normal  ", ints({1}));
-        record(job, "Fls", "Data    ", "Block   ", {'I', 'm', 'a', 'g', 'e', ' ', ' ', ' ', 1});
+        record(job, "Fls", "Data    ", "Block   ", block);
+        return job;
+    };
+    {
+        std::vector<uint8_t> job = pageOfTwoRows({'I', 'm', 'a', 'g', 'e', ' ', ' ', ' ', 1});
         EXPECT_FALSE(ReadTesseraStream(job, false, stream, error));
         EXPECT_NE(error.find("not whole rows"), std::string::npos) << error;
     }
     // A page that ends before all its rows came.
     {
-        std::vector<uint8_t> job;
-        put(job, std::string(s.begin(), s.begin() + 60));
-        record(job, "Mnd", "BgnJob  ", "Print   ", {'V', '0', '0', '1', '.', '0', '0', '0'});
-        record(job, "Skp", "StpJbDef", "        ", {});
-        record(job, "Skp", "PgLayout", "        ", {});
-        record(job, "Mnd", "ImSpec  ", "Size    ", ints({2, 2, 2, 0}));
-        record(job, "Mnd", "BgnLPage", "Normal  ", ints({1}));
-        record(job, "Fls", "Data    ", "Block   ", {'I', 'm', 'a', 'g', 'e', ' ', ' ', ' ', 1, 2});
+        std::vector<uint8_t> job = pageOfTwoRows({'I', 'm', 'a', 'g', 'e', ' ', ' ', ' ', 1, 2});
         record(job, "Mnd", "EndLPage", "        ", {});
         EXPECT_FALSE(ReadTesseraStream(job, false, stream, error));
         EXPECT_NE(error.find("page 1 ends after 1 of 2 rows"), std::string::npos) << error;
