@@ -17,7 +17,9 @@ namespace {
 // The temporary file's path for the signal handler, which may only call
 // async-signal-safe functions: a fixed buffer, empty when there is none.
 char g_partialPath[PATH_MAX + 1];
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE: the progress or warnings on stderr going into a pipe whose
+// reader has gone (vxprint ... 2>&1 | head).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 struct sigaction g_previousActions[std::size(kEndingSignals)];
 struct sigaction g_previousFileSizeAction;
 

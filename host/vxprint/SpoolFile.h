@@ -2,8 +2,8 @@
 // temporary file beside the output through a buffer of the spool's own,
 // written out in large pieces, and the file takes the output's name only
 // once the whole job is on disk. Until then the ending signals (Ctrl-C,
-// kill, hang-up) remove it, and a file-size limit fails the write instead
-// of ending the process.
+// kill, hang-up, a closed pipe) remove it, and a file-size limit fails the
+// write instead of ending the process.
 #pragma once
 
 #include "UniDrvDevice.h"

@@ -358,7 +358,8 @@ TEST_F(EndToEndTest, JobEndedBySignalLeavesNoSpoolFile) {
         int signal;
         bool ignoredAtStart; // as nohup starts a program
     };
-    for (Row row : {Row{SIGINT, false}, Row{SIGTERM, false}, Row{SIGHUP, true}}) {
+    for (Row row :
+         {Row{SIGINT, false}, Row{SIGTERM, false}, Row{SIGPIPE, false}, Row{SIGHUP, true}}) {
         SCOPED_TRACE(row.signal);
         fs::remove(out);
         // A page of 14x17in at 600 dpi takes long enough to be interrupted;
