@@ -135,6 +135,12 @@ bool ValidatePrintOptions(const PrintOptions& options, std::string& error) {
         if (std::filesystem::equivalent(options.output, image, ec))
             return error = "-o names the image " + image + ": it would be overwritten", false;
     }
+    // The finished spool file takes the output's name by a rename, which
+    // would put a plain file in the place of a device, pipe or folder.
+    std::error_code ec;
+    const auto target = std::filesystem::status(options.output, ec);
+    if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target))
+        return error = "-o names " + options.output + ", which is not a regular file", false;
     if (options.printer.empty() || wide(options.printer).size() > 31)
         return error = "--printer takes a name of 1 to 31 characters", false;
     for (const auto& [field, value] : options.settings)

@@ -180,9 +180,16 @@ bool PrintJob::prepareDevmodes() {
     if (!m_options.devmodeFile.empty()) {
         // A saved devmode (as vxui writes one) comes in as UniDrv hands
         // the stored one in: merged over the defaults, as far as it goes.
+        std::error_code ec;
+        if (std::filesystem::is_directory(m_options.devmodeFile, ec))
+            return fail("the devmode " + m_options.devmodeFile + " is a folder, not a file");
         std::ifstream saved(m_options.devmodeFile, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(saved)),
-                                std::istreambuf_iterator<char>());
+        std::vector<char> bytes;
+        try {
+            bytes.assign(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            saved.setstate(std::ios::badbit); // the read failed under the stream
+        }
         if (!saved.good() && !saved.eof())
             return fail("cannot read the devmode " + m_options.devmodeFile);
         if (bytes.size() < sizeof(OEM_DMEXTRAHEADER))

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,7 @@ TEST_F(EndToEndTest, BadInputFailsWithoutASpoolFile) {
     std::ofstream(dir / "huge_header_aborted.pgm", std::ios::binary) << "P5 65536 65536 65535\n"
                                                                      << std::string(10, '\0');
     std::string good = grey("g.png", 4, 4, 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -313,6 +315,8 @@ TEST_F(EndToEndTest, BadInputFailsWithoutASpoolFile) {
         {"unknown option", {"--fast", good, "-o", out}, 2, "unknown option --fast"},
         {"missing folder", {good, "-o", (dir / "no/such/j.tsr").string()}, 1, "j.tsr: "},
         {"output is an input", {good, "-o", good}, 2, "-o names the image"},
+        {"output is a pipe", {good, "-o", (dir / "fifo").string()}, 2, "not a regular file"},
+        {"devmode is a folder", {"--devmode", dir.string(), good, "-o", out}, 1, "is a folder"},
         {"placement beyond 28 bits",
          {"--band-rows", "10", "--place", "-2147483648,0,10,2147483647", good, "-o", out},
          2,
