@@ -287,7 +287,8 @@ bool PrintJob::printPage(const HostImage& image) {
         return fail("DrvStartPage failed");
     if (m_options.bandRows <= 0) {
         draw(source, dest, 0, false);
-        m_hooks.sendPage(surface);
+        if (!m_hooks.sendPage(surface))
+            return spoolIntact() && fail("DrvSendPage failed");
         return spoolIntact();
     }
     POINTL at = {0, 0};
@@ -297,7 +298,8 @@ bool PrintJob::printPage(const HostImage& image) {
             return fail("the band loop did not end");
         LONG top = at.y;
         draw(source, dest, top, true);
-        m_hooks.nextBand(surface, &at);
+        if (!m_hooks.nextBand(surface, &at))
+            return spoolIntact() && fail("DrvNextBand failed");
         if (!spoolIntact())
             return false;
         if (at.x == -1 && at.y == -1)
@@ -308,7 +310,8 @@ bool PrintJob::printPage(const HostImage& image) {
 }
 
 bool PrintJob::endDocument() {
-    m_hooks.endDoc(m_surface->so(), 0);
+    if (!m_hooks.endDoc(m_surface->so(), 0))
+        return spoolIntact() && fail("DrvEndDoc failed");
     return spoolIntact();
 }
 
