@@ -95,27 +95,30 @@ bool writePage(const TesseraPage& page, const std::string& path, std::string& er
 
 int main(int argc, char** argv) {
     std::string file, pagesDir;
+    auto bad = [](const std::string& why) {
+        std::fprintf(stderr, "vxtessera: %s\n", why.c_str());
+        usage(stderr);
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(stdout);
             return 0;
-        } else if (arg == "--pages" && i + 1 < argc) {
+        } else if (arg == "--pages") {
+            if (i + 1 >= argc)
+                return bad("--pages needs a folder");
             pagesDir = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
-            usage(stderr);
-            return 2;
+            return bad("unknown option " + arg);
         } else if (file.empty()) {
             file = arg;
         } else {
-            usage(stderr);
-            return 2;
+            return bad("one spool file at a time (" + file + " and " + arg + ")");
         }
     }
-    if (file.empty()) {
-        usage(stderr);
-        return 2;
-    }
+    if (file.empty())
+        return bad("no spool file");
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readSpoolFile(file, bytes, error)) {

@@ -429,6 +429,15 @@ TEST_F(EndToEndTest, TruncatedSpoolIsRefusedWithItsOffset) {
     EXPECT_EQ(vxtessera({dir.string()}), 1);
     EXPECT_NE(readText(dir / "err.txt").find(dir.string() + ": is a folder"), std::string::npos)
         << readText(dir / "err.txt");
+    // Arguments it cannot use are named before the usage.
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--fast", "j.tsr"}, "vxtessera: unknown option --fast\nusage:"},
+             {{"j.tsr", "--pages"}, "vxtessera: --pages needs a folder\nusage:"},
+             {{}, "vxtessera: no spool file\nusage:"}}) {
+        EXPECT_EQ(vxtessera(args), 2);
+        EXPECT_EQ(readText(dir / "err.txt").rfind(message, 0), 0u) << readText(dir / "err.txt");
+    }
 }
 
 TEST_F(EndToEndTest, ListingShowsControlCharactersEscaped) {
