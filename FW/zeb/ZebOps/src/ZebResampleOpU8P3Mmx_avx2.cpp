@@ -152,27 +152,76 @@ void lanesOf(__m256i lanes, uint64_t& first, uint64_t& second) {
     second = static_cast<uint64_t>(_mm256_extract_epi64(lanes, 2));
 }
 
-void bilinearHorizontal(const ZebMmxHorizontalRow& row) {
+// Three bands at offsets 0, 1, 2 of 3-byte pixels: four pixels go out as 12
+// bytes in two stores.
+bool denseTriples(const ZebMmxHorizontalRow& row) {
+    return row.storedBands == 3 && row.outPixelStep == 3 && row.bandOffsets[0] == 0 &&
+           row.bandOffsets[1] == 1 && row.bandOffsets[2] == 2;
+}
+
+// The lanes of four columns, laid out as packs leaves them: columns 0 and 2
+// in the low half, 1 and 3 in the high half; stored as zebMmxStore does.
+void storeFour(const ZebMmxHorizontalRow& row, bool dense, unsigned char* out, __m256i lanes) {
+    if (dense) {
+        const __m256i lowBytes = _mm256_shuffle_epi8(
+            lanes, _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                    2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1));
+        const auto even = static_cast<uint64_t>(_mm256_extract_epi64(lowBytes, 0));
+        const auto odd = static_cast<uint64_t>(_mm256_extract_epi64(lowBytes, 2));
+        const uint64_t c0 = even & 0xFFFFFF, c2 = (even >> 32) & 0xFFFFFF;
+        const uint64_t c1 = odd & 0xFFFFFF, c3 = (odd >> 32) & 0xFFFFFF;
+        const uint64_t first = c0 | c1 << 24 | c2 << 48;
+        const auto second = static_cast<uint32_t>(c2 >> 16 | c3 << 8);
+        std::memcpy(out, &first, sizeof first);
+        std::memcpy(out + 8, &second, sizeof second);
+        return;
+    }
+    const intptr_t step = row.outPixelStep;
+    zebMmxStore(row, out, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 0)));
+    zebMmxStore(row, out + step, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 2)));
+    zebMmxStore(row, out + 2 * step, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 1)));
+    zebMmxStore(row, out + 3 * step, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 3)));
+}
+
+// Entries e (eight lanes from it) of two columns: the first in the low half.
+__m256i entriesAt(const int16_t* first, const int16_t* second) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second),
+                               reinterpret_cast<const __m128i*>(first));
+}
+
+__m256i pairsOf(__m256i entries) {
+    return _mm256_unpacklo_epi16(entries, _mm256_srli_si256(entries, 8));
+}
+
+void bilinearHorizontal(const ZebMmxHorizontalRow& given) {
+    // A copy the output stores cannot alias, kept in registers.
+    const ZebMmxHorizontalRow row = given;
+    const bool dense = denseTriples(row);
+    const __m256i rightLane = _mm256_set1_epi64x(0xFFFF0000);
     const int16_t* e = row.scratch;
     unsigned char* out = row.out;
     int32_t x = 0;
-    for (; x + 2 <= row.count; x += 2) {
-        const int16_t* next = zebMmxNextEntry(row, e, x);
-        const uint64_t w0 = row.words[x];
-        const uint64_t w1 = row.words[x + 1];
-        const __m256i sums = roundShift(_mm256_madd_epi16(pairsAt(e, next), wordsOf(w0, w1)));
-        uint64_t a, b;
-        lanesOf(_mm256_packs_epi32(sums, sums), a, b);
-        // A zero right weight copies the left entry (weighting gives the same).
-        if (zebMmxLane(w0, 1) == 0)
-            std::memcpy(&a, e, sizeof a);
-        if (zebMmxLane(w1, 1) == 0)
-            std::memcpy(&b, next, sizeof b);
-        zebMmxStore(row, out, a);
-        out += row.outPixelStep;
-        zebMmxStore(row, out, b);
-        out += row.outPixelStep;
-        e = zebMmxNextEntry(row, next, x + 1);
+    for (; x + 4 <= row.count; x += 4) {
+        const int16_t* e1 = zebMmxNextEntry(row, e, x);
+        const int16_t* e2 = zebMmxNextEntry(row, e1, x + 1);
+        const int16_t* e3 = zebMmxNextEntry(row, e2, x + 2);
+        const uint64_t* w = row.words + x;
+        const __m256i a = entriesAt(e, e1);
+        const __m256i b = entriesAt(e2, e3);
+        const __m256i sumsA = roundShift(_mm256_madd_epi16(pairsOf(a), wordsOf(w[0], w[1])));
+        const __m256i sumsB = roundShift(_mm256_madd_epi16(pairsOf(b), wordsOf(w[2], w[3])));
+        const __m256i weighted = _mm256_packs_epi32(sumsA, sumsB);
+        // A zero right weight copies the left entry.
+        const __m256i words = _mm256_set_epi64x(static_cast<long long>(w[3]),
+                                                static_cast<long long>(w[1]),
+                                                static_cast<long long>(w[2]),
+                                                static_cast<long long>(w[0]));
+        const __m256i copies =
+            _mm256_cmpeq_epi64(_mm256_and_si256(words, rightLane), _mm256_setzero_si256());
+        storeFour(row, dense, out,
+                  _mm256_blendv_epi8(weighted, _mm256_unpacklo_epi64(a, b), copies));
+        out += 4 * row.outPixelStep;
+        e = zebMmxNextEntry(row, e3, x + 3);
     }
     if (x < row.count) {
         ZebMmxHorizontalRow rest = row;
