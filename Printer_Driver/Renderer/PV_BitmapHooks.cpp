@@ -78,7 +78,7 @@ BOOL StretchBltViaZeb(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
         return TRUE;
     }
     OutputDebugStringW(u"Warning: OEMStretchBlt being handled by GDI instead of ZEB.\r\n");
-    ReportStretchBltFallback(psoDest, psoSrc, pco, prclDest, prclSrc, iMode);
+    ReportOrDrop([&] { ReportStretchBltFallback(psoDest, psoSrc, pco, prclDest, prclSrc, iMode); });
     return PassOn<BOOL>(PdevOf(psoDest), kSlotStretchBlt, FALSE, psoDest, psoSrc, psoMask, pco,
                         pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
 }
@@ -107,7 +107,8 @@ BOOL StretchBltRopViaZeb(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
         return TRUE;
     }
     OutputDebugStringW(u"Warning: OEMStretchBltROP being handled by GDI instead of ZEB.\r\n");
-    ReportStretchBltRopFallback(psoDest, psoSrc, pco, prclDest, prclSrc, iMode, rop4);
+    ReportOrDrop(
+        [&] { ReportStretchBltRopFallback(psoDest, psoSrc, pco, prclDest, prclSrc, iMode, rop4); });
     return PassOn<BOOL>(PdevOf(psoDest), kSlotStretchBltROP, FALSE, psoDest, psoSrc, psoMask, pco,
                         pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, pbo, rop4);
 }
@@ -169,7 +170,9 @@ BOOL HandleAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*
           bits15;
     if (!own) {
         if (bits15)
-            ReportAlphaBlendFallback(psoDest, psoSrc, pco, prclDest, prclSrc, pBlendObj);
+            ReportOrDrop([&] {
+                ReportAlphaBlendFallback(psoDest, psoSrc, pco, prclDest, prclSrc, pBlendObj);
+            });
         return PassOn<BOOL>(PdevOf(psoDest), kSlotAlphaBlend, FALSE, psoDest, psoSrc, pco, pxlo,
                             prclDest, prclSrc, pBlendObj);
     }

@@ -1,7 +1,8 @@
 // Bounded access to the pixels of a DDI surface, shared by the bitmap hooks
 // and the stretch bridge: rows from pvScan0 and lDelta, nothing outside the
 // surface's size, and, when the surface names its memory (pvBits and
-// cjBits), nothing outside that memory either.
+// cjBits), nothing outside that memory either; and the reporting rule of
+// their events.
 #pragma once
 
 #include <windows.h>
@@ -97,4 +98,14 @@ struct PixelSpan {
 
 inline bool IsWellOrdered(const RECTL* r) {
     return r && r->left < r->right && r->top < r->bottom;
+}
+
+// Runs an event report of the bitmap paths: a report that cannot be made
+// (its texts cannot be allocated) is dropped, so that the request still
+// takes its course and nothing is thrown from a handler.
+template <typename Report> void ReportOrDrop(Report&& report) noexcept {
+    try {
+        report();
+    } catch (...) {
+    }
 }

@@ -44,9 +44,9 @@ template <typename Body> bool reportingFailures(Body&& body) noexcept {
         body();
         return true;
     } catch (const VxcError& error) {
-        ReportResampleError(error.getText());
+        ReportOrDrop([&] { ReportResampleError(error.getText()); });
     } catch (...) {
-        ReportResampleUnknownError();
+        ReportOrDrop([] { ReportResampleUnknownError(); });
     }
     return false;
 }
