@@ -23,7 +23,7 @@ public:
         m_format = pso->iBitmapFormat;
         if (pso->pvBits && pso->cjBits) {
             m_first = static_cast<const BYTE*>(pso->pvBits);
-            m_end = m_first + pso->cjBits;
+            m_bytes = pso->cjBits;
         }
     }
 
@@ -35,10 +35,18 @@ public:
     BYTE* row(int64_t y) const {
         if (!m_scan0 || y < 0 || y >= m_rows)
             return nullptr;
-        BYTE* start = m_scan0 + static_cast<ptrdiff_t>(y * m_delta);
-        if (m_first && (start < m_first || start + rowBytes() > m_end))
-            return nullptr;
-        return start;
+        // The row's place is found in integers: a bottom-up bitmap steps
+        // backwards from pvScan0, and a row outside the memory must not even
+        // be formed as a pointer.
+        const int64_t offset = y * m_delta;
+        if (m_first) {
+            const auto scan0 = static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_scan0) -
+                                                    reinterpret_cast<uintptr_t>(m_first));
+            const int64_t start = scan0 + offset;
+            if (start < 0 || start + rowBytes() > m_bytes)
+                return nullptr;
+        }
+        return m_scan0 + static_cast<ptrdiff_t>(offset);
     }
     // The 3 bytes of a 24-bit pixel, or null outside the surface.
     BYTE* pixel24(int64_t x, int64_t y) const {
@@ -70,7 +78,7 @@ private:
     int64_t m_rows = 0;
     ULONG m_format = 0;
     const BYTE* m_first = nullptr;
-    const BYTE* m_end = nullptr;
+    int64_t m_bytes = 0;
 };
 
 // A half-open rectangle in 64 bits, so that sums and differences of LONG

@@ -103,13 +103,14 @@ void ConvertSourceToRgb(SURFOBJ* psoSrc, const RECTL& source, BYTE* buffer, XLAT
     const ULONG* table = pxlo ? pxlo->pulXlate : nullptr;
     const ULONG entries = table ? pxlo->cEntries : 0;
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    // Columns of the rectangle that lie in the surface.
+    // Columns of the rectangle that lie in the surface (none when it lies
+    // wholly beside it).
     const int64_t x0 = std::clamp<int64_t>(source.left, 0, src.width());
     const int64_t x1 = std::clamp<int64_t>(int64_t(source.left) + width, x0, src.width());
     for (int32_t j = 0; j < height; ++j) {
         BYTE* out = buffer + static_cast<size_t>(j) * rowBytes;
         std::memset(out, 0, rowBytes);
-        const BYTE* row = src.row(int64_t(source.top) + j);
+        const BYTE* row = x0 < x1 ? src.row(int64_t(source.top) + j) : nullptr;
         if (!row)
             continue;
         BYTE* first = out + (x0 - source.left) * 3;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -444,4 +445,115 @@ TEST_F(BitmapHooksTest, OtherBlendsGoToUniDrvWithAnEventOnlyInFifteenBitMode) {
             EXPECT_EQ(reported.back().strings.size(), 14u);
         }
     }
+}
+
+namespace {
+
+// A 24-bit bitmap over memory of exactly cjBits bytes, top-down or
+// bottom-up (pvScan0 at the last row in memory, lDelta negative), holding
+// only `rowsInMemory` of its rows: the first ones in memory order.
+struct Bitmap24 {
+    std::vector<BYTE> memory;
+    SURFOBJ so{};
+
+    Bitmap24(LONG width, LONG height, bool bottomUp, LONG rowsInMemory, void* dhpdev,
+             BYTE (*byteAt)(LONG x, LONG y, int b)) {
+        const LONG stride = (width * 3 + 3) & ~3;
+        memory.assign(static_cast<size_t>(stride) * rowsInMemory, 0);
+        so.dhpdev = static_cast<DHPDEV>(dhpdev);
+        so.sizlBitmap = {width, height};
+        so.pvBits = memory.data();
+        so.cjBits = static_cast<ULONG>(memory.size());
+        so.pvScan0 = memory.data() + (bottomUp ? static_cast<size_t>(stride) * (height - 1) : 0);
+        so.lDelta = bottomUp ? -stride : stride;
+        so.iBitmapFormat = BMF_24BPP;
+        for (LONG y = 0; y < height; ++y)
+            if (hasRow(y))
+                for (LONG x = 0; x < width; ++x)
+                    for (int b = 0; b < 3; ++b)
+                        rowOf(y)[x * 3 + b] = byteAt(x, y, b);
+    }
+    bool hasRow(LONG y) const {
+        const LONG memoryRow = so.lDelta < 0 ? so.sizlBitmap.cy - 1 - y : y;
+        return memoryRow < static_cast<LONG>(memory.size() / std::abs(so.lDelta));
+    }
+    // Row y found as the bitmap's users find it: from the memory's start.
+    BYTE* rowOf(LONG y) {
+        const LONG memoryRow = so.lDelta < 0 ? so.sizlBitmap.cy - 1 - y : y;
+        return memory.data() + static_cast<size_t>(memoryRow) * std::abs(so.lDelta);
+    }
+};
+
+} // namespace
+
+TEST_F(BitmapHooksTest, BottomUpAndShortBitmapsAreReadAndWrittenInsideTheirMemory) {
+    // Every path through the plug-in: the bridge (magnification 2: 2 x 2
+    // blocks), the replication (switch 2) and the 15-bit blend (1:1, alpha
+    // 255). The rectangles reach one pixel past every side of both bitmaps.
+    enum class Path { Bridge, Replicate, Blend };
+    struct Case {
+        const char* name;
+        Path path;
+        bool sourceBottomUp, destBottomUp;
+        LONG sourceRowsInMemory;
+    };
+    const Case cases[] = {
+        {"bridge, bottom-up both", Path::Bridge, true, true, 4},
+        {"bridge, bottom-up source holding its last two rows", Path::Bridge, true, false, 2},
+        {"bridge, top-down source holding its first two rows", Path::Bridge, false, true, 2},
+        {"replication, bottom-up both", Path::Replicate, true, true, 4},
+        {"replication, short bottom-up source", Path::Replicate, true, true, 2},
+        {"blend, bottom-up both", Path::Blend, true, true, 4},
+        {"blend, short bottom-up source", Path::Blend, true, false, 2},
+    };
+    device.devmode.Magnification_Type = 2;
+    device.devmode.Image_15bpp = 1;
+    auto sourceByte = [](LONG x, LONG y, int b) {
+        const BYTE bytes[3] = {static_cast<BYTE>(x), static_cast<BYTE>(y),
+                               static_cast<BYTE>(0x80 + x + y)};
+        return bytes[b];
+    };
+    auto grey = [](LONG, LONG, int) { return BYTE{0x55}; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSwitches(1, c.path == Path::Replicate ? 2 : 1);
+        Bitmap24 src(4, 4, c.sourceBottomUp, c.sourceRowsInMemory, nullptr, sourceByte);
+        Bitmap24 dest(8, 8, c.destBottomUp, 8, &device.devobj, grey);
+        // Destination pixel (x, y) shows source pixel (sx, sy) below, which
+        // reads as 0 outside the source or its memory.
+        const LONG factor = c.path == Path::Blend ? 1 : 2;
+        RECTL srcRect = {-1, -1, 5, 5};
+        RECTL destRect = {-factor, -factor, 5 * factor, 5 * factor};
+        CLIPOBJ clip{};
+        clip.rclBounds = {0, 0, 8, 8};
+        g_passed.clear();
+        BOOL result = FALSE;
+        if (c.path == Path::Blend) {
+            BLENDOBJ blend{{AC_SRC_OVER, 0, 255, 0}};
+            result = alphaBlend(&dest.so, &src.so, &clip, &destRect, &srcRect, &blend);
+        } else {
+            result = stretchBltRop(&dest.so, &src.so, nullptr, &clip, nullptr, &destRect, &srcRect,
+                                   0xCCCC);
+        }
+        EXPECT_EQ(result, TRUE);
+        EXPECT_TRUE(g_passed.empty());
+        for (LONG y = 0; y < 8; ++y)
+            for (LONG x = 0; x < 8; ++x) {
+                const LONG sx = (x + factor) / factor - 1, sy = (y + factor) / factor - 1;
+                std::vector<BYTE> want = {0x55, 0x55, 0x55};
+                if (x < destRect.right && y < destRect.bottom) {
+                    BYTE s[3] = {0, 0, 0};
+                    if (sx >= 0 && sx < 4 && sy >= 0 && sy < 4 && src.hasRow(sy))
+                        for (int b = 0; b < 3; ++b)
+                            s[b] = sourceByte(sx, sy, b);
+                    want = {s[2], s[1], s[0]};
+                    if (c.path == Path::Blend) {
+                        UnpackRgb555(PackRgb555(s[2], s[1], s[0]), &want[0], &want[1], &want[2]);
+                    }
+                }
+                const BYTE* p = dest.rowOf(y) + x * 3;
+                ASSERT_EQ((std::vector<BYTE>{p[0], p[1], p[2]}), want) << x << "," << y;
+            }
+    }
+    EXPECT_TRUE(events().empty());
 }
