@@ -34,6 +34,22 @@ PixelSpan writableArea(const SurfacePixels& dest, const CLIPOBJ* pco) {
     return area;
 }
 
+// Calls write(x, y, its 3 bytes) for each destination pixel of `rect` that
+// an own path may write, row by row.
+template <typename Write>
+void forEachWritablePixel(SURFOBJ* psoDest, const CLIPOBJ* pco, const PixelSpan& rect,
+                          Write&& write) {
+    const SurfacePixels dest(psoDest);
+    const PixelSpan area = rect.intersect(writableArea(dest, pco));
+    for (int64_t y = area.top; y < area.bottom; ++y) {
+        BYTE* row = dest.row(y);
+        if (!row)
+            continue;
+        for (int64_t x = area.left; x < area.right; ++x)
+            write(x, y, row + x * 3);
+    }
+}
+
 // Bytes (s0, s1, s2) of a 24-bit source pixel; 0 outside the surface.
 void readSource24(const SurfacePixels& src, int64_t x, int64_t y, BYTE out[3]) {
     const BYTE* p = src.pixel24(x, y);
@@ -134,24 +150,16 @@ BOOL StretchBltReplicate(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
     const int64_t fx = d.width() / s.width(), fy = d.height() / s.height();
 
     // Destination pixel (X, Y) of the block of source pixel (x, y) has
-    // x = left + (X - dest left) / fx; the loop runs over the writable
-    // destination pixels only.
-    SurfacePixels dest(psoDest), src(psoSrc);
-    const PixelSpan area = d.intersect(writableArea(dest, pco));
-    for (int64_t y = area.top; y < area.bottom; ++y) {
-        BYTE* row = dest.row(y);
-        if (!row)
-            continue;
-        const int64_t sy = s.top + (y - d.top) / fy;
-        for (int64_t x = area.left; x < area.right; ++x) {
-            BYTE pixel[3];
-            readSource24(src, s.left + (x - d.left) / fx, sy, pixel);
-            BYTE* p = row + x * 3;
-            p[0] = pixel[2];
-            p[1] = pixel[1];
-            p[2] = pixel[0];
-        }
-    }
+    // x = left + (X - dest left) / fx; only the writable destination pixels
+    // are visited.
+    const SurfacePixels src(psoSrc);
+    forEachWritablePixel(psoDest, pco, d, [&](int64_t x, int64_t y, BYTE* p) {
+        BYTE pixel[3];
+        readSource24(src, s.left + (x - d.left) / fx, s.top + (y - d.top) / fy, pixel);
+        p[0] = pixel[2];
+        p[1] = pixel[1];
+        p[2] = pixel[0];
+    });
     return TRUE;
 }
 
@@ -181,21 +189,14 @@ BOOL HandleAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*
     const double k = static_cast<float>(1.0 / 255.0);
     const double a = pBlendObj->BlendFunction.SourceConstantAlpha;
     const PixelSpan d = PixelSpan::of(*prclDest), s = PixelSpan::of(*prclSrc);
-    SurfacePixels dest(psoDest), src(psoSrc);
-    const PixelSpan area = d.intersect(writableArea(dest, pco));
-    for (int64_t y = area.top; y < area.bottom; ++y) {
-        BYTE* row = dest.row(y);
-        if (!row)
-            continue;
-        for (int64_t x = area.left; x < area.right; ++x) {
-            BYTE sp[3];
-            readSource24(src, s.left + (x - d.left), s.top + (y - d.top), sp);
-            BYTE* dp = row + x * 3;
-            const double sv = PackRgb555(sp[2], sp[1], sp[0]);
-            const double dv = PackRgb555(dp[0], dp[1], dp[2]);
-            const auto v = static_cast<WORD>(((255.0 - a) * dv + a * sv) * k + 0.5);
-            UnpackRgb555(v, &dp[0], &dp[1], &dp[2]);
-        }
-    }
+    const SurfacePixels src(psoSrc);
+    forEachWritablePixel(psoDest, pco, d, [&](int64_t x, int64_t y, BYTE* dp) {
+        BYTE sp[3];
+        readSource24(src, s.left + (x - d.left), s.top + (y - d.top), sp);
+        const double sv = PackRgb555(sp[2], sp[1], sp[0]);
+        const double dv = PackRgb555(dp[0], dp[1], dp[2]);
+        const auto v = static_cast<WORD>(((255.0 - a) * dv + a * sv) * k + 0.5);
+        UnpackRgb555(v, &dp[0], &dp[1], &dp[2]);
+    });
     return TRUE;
 }
