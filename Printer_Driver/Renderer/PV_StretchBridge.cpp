@@ -31,10 +31,11 @@ namespace {
 
 // The largest byte size a framework buffer holds (its sizes are 32-bit).
 constexpr int64_t kFrameworkMaxBytes = std::numeric_limits<int32_t>::max();
-// The largest side of a scaled image. The resampling ops keep tables over
-// the whole scaled width and height (some hundred bytes a column or row),
-// whatever part of it is rendered; GDI's 28-bit coordinates would ask for
-// gigabytes. A film at 2400 dpi is some 40000 pixels a side.
+// The largest side of a scaled image. Whatever part of it is rendered, the
+// framework keeps one tile slot per tile of the whole scaled image and the
+// ops keep tables over its whole width and height: at this side some 40 MB,
+// at four times it some 8 GB, and GDI's 28-bit coordinates would ask for
+// far more. A film at 2400 dpi is some 40000 pixels a side.
 constexpr int64_t kMaxScaledSide = int64_t(1) << 18;
 
 // Runs a step of the stretch and reports what it throws: a core error with

@@ -334,7 +334,8 @@ TEST_F(StretchBridgeTest, FailuresAreReportedAndLeaveTheDestination) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(bitmaphooks::g_passed.empty());
     EXPECT_EQ(bytesOf(dest), before);
-    // A scaled image whose resampling tables the framework cannot hold.
+    // A scaled image with a side beyond what the bridge resamples: the
+    // framework's tile slots and tables over it would outgrow any page.
     RECTL hugeDest = {0, 0, 300000, 8}, srcRect = {0, 0, 4, 4};
     EXPECT_EQ(stretchBlt(&dest, &src.so, nullptr, &clip, &src.xlo, &hugeDest, &srcRect), TRUE);
     EXPECT_EQ(bytesOf(dest), before);
