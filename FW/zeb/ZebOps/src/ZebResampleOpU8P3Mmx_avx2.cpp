@@ -132,24 +132,9 @@ void bicubicVertical(const unsigned char* top, intptr_t line, intptr_t step,
         zebMmxScalarKernels().bicubicVertical(top, line, step, words, flat, scratch, count - c);
 }
 
-// Entries e and e + 1 interleaved lane by lane, for two output columns: the
-// first in the low half, the second in the high half.
-__m256i pairsAt(const int16_t* first, const int16_t* second) {
-    const __m256i v =
-        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second),
-                            reinterpret_cast<const __m128i*>(first));
-    return _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
-}
-
 __m256i wordsOf(uint64_t first, uint64_t second) {
     return _mm256_set_epi64x(static_cast<long long>(second), static_cast<long long>(second),
                              static_cast<long long>(first), static_cast<long long>(first));
-}
-
-// The 16-bit results of both halves: the first column's lanes, the second's.
-void lanesOf(__m256i lanes, uint64_t& first, uint64_t& second) {
-    first = static_cast<uint64_t>(_mm256_extract_epi64(lanes, 0));
-    second = static_cast<uint64_t>(_mm256_extract_epi64(lanes, 2));
 }
 
 // Three bands at offsets 0, 1, 2 of 3-byte pixels: four pixels go out as 12
@@ -234,7 +219,18 @@ void bilinearHorizontal(const ZebMmxHorizontalRow& given) {
     }
 }
 
-void bicubicHorizontal(const ZebMmxHorizontalRow& row) {
+// The weighted sums of two columns (first, second) over their four entries.
+__m256i bicubicPair(const int16_t* first, const int16_t* second, const uint64_t* wFirst,
+                    const uint64_t* wSecond) {
+    return roundShift(_mm256_add_epi32(
+        _mm256_madd_epi16(pairsOf(entriesAt(first, second)), wordsOf(wFirst[0], wSecond[0])),
+        _mm256_madd_epi16(pairsOf(entriesAt(first + 8, second + 8)),
+                          wordsOf(wFirst[1], wSecond[1]))));
+}
+
+void bicubicHorizontal(const ZebMmxHorizontalRow& given) {
+    const ZebMmxHorizontalRow row = given;
+    const bool dense = denseTriples(row);
     const __m256i c0 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[0]));
     const __m256i c1 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[1]));
     const __m256i c2 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[2]));
@@ -242,35 +238,27 @@ void bicubicHorizontal(const ZebMmxHorizontalRow& row) {
     const int16_t* e = row.scratch;
     unsigned char* out = row.out;
     int32_t x = 0;
-    for (; x + 2 <= row.count; x += 2) {
-        const int16_t* next = zebMmxNextEntry(row, e, x);
+    for (; x + 4 <= row.count; x += 4) {
+        const int16_t* e1 = zebMmxNextEntry(row, e, x);
+        const int16_t* e2 = zebMmxNextEntry(row, e1, x + 1);
+        const int16_t* e3 = zebMmxNextEntry(row, e2, x + 2);
         const uint64_t* w = row.words + 2 * static_cast<intptr_t>(x);
-        const __m256i sums =
-            _mm256_add_epi32(_mm256_madd_epi16(pairsAt(e, next), wordsOf(w[0], w[2])),
-                             _mm256_madd_epi16(pairsAt(e + 8, next + 8), wordsOf(w[1], w[3])));
-        const __m256i shifted = roundShift(sums);
-        __m256i u = _mm256_packs_epi32(shifted, shifted);
+        const __m256i weighted =
+            _mm256_packs_epi32(bicubicPair(e, e1, w, w + 2), bicubicPair(e2, e3, w + 4, w + 6));
         // A column without a fraction takes its second entry as it is.
-        if (!row.flags[x] || !row.flags[x + 1]) {
-            uint64_t a, b;
-            lanesOf(u, a, b);
-            if (!row.flags[x])
-                std::memcpy(&a, e + 4, sizeof a);
-            if (!row.flags[x + 1])
-                std::memcpy(&b, next + 4, sizeof b);
-            u = _mm256_set_epi64x(0, static_cast<long long>(b), 0, static_cast<long long>(a));
-        }
+        const unsigned char* f = row.flags + x;
+        const __m256i whole = _mm256_cmpeq_epi64(
+            _mm256_set_epi64x(f[3], f[1], f[2], f[0]), _mm256_setzero_si256());
+        const __m256i seconds =
+            _mm256_unpacklo_epi64(entriesAt(e + 4, e1 + 4), entriesAt(e2 + 4, e3 + 4));
+        __m256i u = _mm256_blendv_epi8(weighted, seconds, whole);
         u = _mm256_add_epi16(u, c0);
         u = _mm256_adds_epu16(u, c1);
         u = _mm256_subs_epu16(u, c2);
         u = _mm256_add_epi16(u, c3);
-        uint64_t a, b;
-        lanesOf(u, a, b);
-        zebMmxStore(row, out, a);
-        out += row.outPixelStep;
-        zebMmxStore(row, out, b);
-        out += row.outPixelStep;
-        e = zebMmxNextEntry(row, next, x + 1);
+        storeFour(row, dense, out, u);
+        out += 4 * row.outPixelStep;
+        e = zebMmxNextEntry(row, e3, x + 3);
     }
     if (x < row.count) {
         ZebMmxHorizontalRow rest = row;
