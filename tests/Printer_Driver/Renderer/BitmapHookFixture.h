@@ -4,6 +4,7 @@
 // events, and small source bitmaps as applications hand them to GDI.
 #pragma once
 
+#include "EventLogRecords.h"
 #include "FakeUniDrv.h"
 
 #include "TestHome.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -40,10 +40,7 @@ template <int Slot, typename... A> PFN recorderFor(BOOL(APIENTRY*)(A...)) {
     return FunctionCast<PFN>(&recording<Slot, A...>);
 }
 
-struct Event {
-    std::string source, type, id;
-    std::vector<std::string> strings;
-};
+using Event = EventRecord;
 
 } // namespace bitmaphooks
 
@@ -152,26 +149,7 @@ protected:
     }
 
     // The events reported to the Application log so far.
-    std::vector<bitmaphooks::Event> events() const {
-        std::vector<bitmaphooks::Event> out;
-        std::istringstream lines(TestHome::readText(home.path() + "/eventlog/Application.log"));
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::vector<std::string> fields;
-            std::string field;
-            std::istringstream parts(line);
-            while (std::getline(parts, field, '\t'))
-                fields.push_back(field);
-            if (fields.size() < 7)
-                continue;
-            bitmaphooks::Event e{fields[2], fields[3], fields[4], {}};
-            size_t count = std::stoul(fields[5]);
-            for (size_t i = 0; i < count && 6 + i < fields.size(); ++i)
-                e.strings.push_back(fields[6 + i]);
-            out.push_back(e);
-        }
-        return out;
-    }
+    std::vector<bitmaphooks::Event> events() const { return ReadEventRecords(home, "Application"); }
 
     // The destination's pixel (x, y).
     static std::vector<BYTE> pixel(const SURFOBJ& so, LONG x, LONG y) {

@@ -2,6 +2,7 @@
 // stand-in's registry and event-log files.
 #include "PV_EventLog.h"
 
+#include "EventLogRecords.h"
 #include "FakeUniDrv.h"
 #include "PV_SafeString.h"
 
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 namespace {
 
@@ -61,31 +61,10 @@ void writeValue(const std::u16string& key, const char* name, DWORD type, const v
     RegCloseKey(handle);
 }
 
-struct Event {
-    std::string log, source, type, id;
-    std::vector<std::string> strings;
-    std::string data;
-};
+using Event = EventRecord;
 
 std::vector<Event> readEvents(const TestHome& home, const std::string& log) {
-    std::vector<Event> events;
-    std::istringstream lines(TestHome::readText(home.path() + "/eventlog/" + log + ".log"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::string field;
-        std::istringstream parts(line);
-        while (std::getline(parts, field, '\t'))
-            fields.push_back(field);
-        if (fields.size() < 7)
-            continue;
-        Event event{fields[1], fields[2], fields[3], fields[4], {}, fields.back()};
-        size_t count = std::stoul(fields[5]);
-        for (size_t i = 0; i < count && 6 + i < fields.size(); ++i)
-            event.strings.push_back(fields[6 + i]);
-        events.push_back(event);
-    }
-    return events;
+    return ReadEventRecords(home, log);
 }
 
 class EventLogTest : public ::testing::Test {
