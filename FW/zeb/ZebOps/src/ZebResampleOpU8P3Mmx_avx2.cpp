@@ -144,27 +144,26 @@ bool denseTriples(const ZebMmxHorizontalRow& row) {
            row.bandOffsets[1] == 1 && row.bandOffsets[2] == 2;
 }
 
-// The lanes of four columns, laid out as packs leaves them: columns 0 and 2
-// in the low half, 1 and 3 in the high half; stored as zebMmxStore does.
+// The lanes of four columns, 0 and 1 in the low half, 2 and 3 in the high
+// half; stored as zebMmxStore does.
 void storeFour(const ZebMmxHorizontalRow& row, bool dense, unsigned char* out, __m256i lanes) {
     if (dense) {
-        const __m256i lowBytes = _mm256_shuffle_epi8(
-            lanes, _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1, 0,
-                                    2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1));
-        const auto even = static_cast<uint64_t>(_mm256_extract_epi64(lowBytes, 0));
-        const auto odd = static_cast<uint64_t>(_mm256_extract_epi64(lowBytes, 2));
-        const uint64_t c0 = even & 0xFFFFFF, c2 = (even >> 32) & 0xFFFFFF;
-        const uint64_t c1 = odd & 0xFFFFFF, c3 = (odd >> 32) & 0xFFFFFF;
-        const uint64_t first = c0 | c1 << 24 | c2 << 48;
-        const auto second = static_cast<uint32_t>(c2 >> 16 | c3 << 8);
+        // Per half: the low bytes of bands 0..2 of both columns, six bytes.
+        const __m256i bands = _mm256_shuffle_epi8(
+            lanes, _mm256_setr_epi8(0, 2, 4, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                    2, 4, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+        const auto low = static_cast<uint64_t>(_mm256_extract_epi64(bands, 0));
+        const auto high = static_cast<uint64_t>(_mm256_extract_epi64(bands, 2));
+        const uint64_t first = low | high << 48;
+        const auto second = static_cast<uint32_t>(high >> 16);
         std::memcpy(out, &first, sizeof first);
         std::memcpy(out + 8, &second, sizeof second);
         return;
     }
     const intptr_t step = row.outPixelStep;
     zebMmxStore(row, out, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 0)));
-    zebMmxStore(row, out + step, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 2)));
-    zebMmxStore(row, out + 2 * step, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 1)));
+    zebMmxStore(row, out + step, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 1)));
+    zebMmxStore(row, out + 2 * step, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 2)));
     zebMmxStore(row, out + 3 * step, static_cast<uint64_t>(_mm256_extract_epi64(lanes, 3)));
 }
 
@@ -190,17 +189,18 @@ void bilinearHorizontal(const ZebMmxHorizontalRow& given) {
         const int16_t* e1 = zebMmxNextEntry(row, e, x);
         const int16_t* e2 = zebMmxNextEntry(row, e1, x + 1);
         const int16_t* e3 = zebMmxNextEntry(row, e2, x + 2);
-        const uint64_t* w = row.words + x;
-        const __m256i a = entriesAt(e, e1);
-        const __m256i b = entriesAt(e2, e3);
-        const __m256i sumsA = roundShift(_mm256_madd_epi16(pairsOf(a), wordsOf(w[0], w[1])));
-        const __m256i sumsB = roundShift(_mm256_madd_epi16(pairsOf(b), wordsOf(w[2], w[3])));
+        // Columns 0 and 2 weighted in one register, 1 and 3 in the other:
+        // packs puts them back in order, 0, 1 | 2, 3.
+        const __m256i words =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.words + x));
+        const __m256i a = entriesAt(e, e2);
+        const __m256i b = entriesAt(e1, e3);
+        const __m256i sumsA =
+            roundShift(_mm256_madd_epi16(pairsOf(a), _mm256_permute4x64_epi64(words, 0xA0)));
+        const __m256i sumsB =
+            roundShift(_mm256_madd_epi16(pairsOf(b), _mm256_permute4x64_epi64(words, 0xF5)));
         const __m256i weighted = _mm256_packs_epi32(sumsA, sumsB);
         // A zero right weight copies the left entry.
-        const __m256i words = _mm256_set_epi64x(static_cast<long long>(w[3]),
-                                                static_cast<long long>(w[1]),
-                                                static_cast<long long>(w[2]),
-                                                static_cast<long long>(w[0]));
         const __m256i copies =
             _mm256_cmpeq_epi64(_mm256_and_si256(words, rightLane), _mm256_setzero_si256());
         storeFour(row, dense, out,
@@ -244,13 +244,13 @@ void bicubicHorizontal(const ZebMmxHorizontalRow& given) {
         const int16_t* e3 = zebMmxNextEntry(row, e2, x + 2);
         const uint64_t* w = row.words + 2 * static_cast<intptr_t>(x);
         const __m256i weighted =
-            _mm256_packs_epi32(bicubicPair(e, e1, w, w + 2), bicubicPair(e2, e3, w + 4, w + 6));
+            _mm256_packs_epi32(bicubicPair(e, e2, w, w + 4), bicubicPair(e1, e3, w + 2, w + 6));
         // A column without a fraction takes its second entry as it is.
         const unsigned char* f = row.flags + x;
         const __m256i whole = _mm256_cmpeq_epi64(
-            _mm256_set_epi64x(f[3], f[1], f[2], f[0]), _mm256_setzero_si256());
+            _mm256_set_epi64x(f[3], f[2], f[1], f[0]), _mm256_setzero_si256());
         const __m256i seconds =
-            _mm256_unpacklo_epi64(entriesAt(e + 4, e1 + 4), entriesAt(e2 + 4, e3 + 4));
+            _mm256_unpacklo_epi64(entriesAt(e + 4, e2 + 4), entriesAt(e1 + 4, e3 + 4));
         __m256i u = _mm256_blendv_epi8(weighted, seconds, whole);
         u = _mm256_add_epi16(u, c0);
         u = _mm256_adds_epu16(u, c1);
