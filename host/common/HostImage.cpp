@@ -263,6 +263,11 @@ bool LoadHostImage(const std::string& path, HostImage& image, std::string& error
     }
     unsigned char magic[8] = {0};
     size_t got = std::fread(magic, 1, sizeof magic, file.get());
+    if (std::ferror(file.get())) {
+        error = errno == EISDIR ? std::string("is a folder, not an image")
+                                : std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
     if (got == 8 && png_sig_cmp(magic, 0, 8) == 0) {
         std::rewind(file.get());
         return loadPng(file.get(), image, error);

@@ -124,6 +124,8 @@ TEST_F(HostImageTest, UnreadableFilesGiveAReason) {
     std::string error;
     EXPECT_FALSE(LoadHostImage(dir + "/missing.png", image, error));
     EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(LoadHostImage(dir, image, error));
+    EXPECT_EQ(error, "is a folder, not an image");
 }
 
 TEST_F(HostImageTest, HugeClaimedSizesAreRefusedBeforeMemoryIsTaken) {
