@@ -207,7 +207,14 @@ template <class T> void ZebIntResampleOpT<T>::resampleBilinear(const ZebRectBuff
                     for (int32_t k = 0; k < r.width; ++k)
                         scratch[k] = loadAsInt<T>(upper + k * element);
                 } else {
-                    for (int32_t k = 0; k < r.width; ++k)
+                    int32_t k = 0;
+                    if (m_rowKernels) {
+                        const ZebIntVerticalRow rows{
+                            {upper, upper + line, nullptr, nullptr}, &w, half, shift, scratch,
+                            r.width};
+                        k = m_rowKernels->bilinearVertical16(rows);
+                    }
+                    for (; k < r.width; ++k)
                         scratch[k] = lerp(loadAsInt<T>(upper + k * element),
                                           loadAsInt<T>(upper + line + k * element), w, half, shift);
                 }
@@ -226,7 +233,7 @@ template <class T> void ZebIntResampleOpT<T>::resampleBilinear(const ZebRectBuff
             int32_t done = 0;
             if (m_rowKernels && outPixel == 2) {
                 const ZebIntHorizontalRow row{scratch, pairs ? nullptr : columns, -r.x, 2,
-                                              columnWeights, nullptr, half, shift, 0, 0, output,
+                                              r.width + 4, columnWeights, nullptr, half, shift, 0, 0, output,
                                               o.width};
                 done = m_rowKernels->bilinear16(row);
             }
@@ -291,7 +298,14 @@ template <class T> void ZebIntResampleOpT<T>::resampleBicubic(const ZebRectBuffe
                     for (int32_t k = 0; k < r.width; ++k)
                         scratch[k] = loadAsInt<T>(centre + k * element);
                 } else {
-                    for (int32_t k = 0; k < r.width; ++k)
+                    int32_t k = 0;
+                    if (m_rowKernels) {
+                        const ZebIntVerticalRow rows{
+                            {centre - line, centre, centre + line, centre + 2 * line}, w, half,
+                            shift, scratch, r.width};
+                        k = m_rowKernels->bicubicVertical16(rows);
+                    }
+                    for (; k < r.width; ++k)
                         scratch[k] = vertical(k);
                 }
             } else {
@@ -306,7 +320,7 @@ template <class T> void ZebIntResampleOpT<T>::resampleBicubic(const ZebRectBuffe
             int32_t done = 0;
             if (m_rowKernels && outPixel == 2) {
                 const ZebIntHorizontalRow row{scratch, quads ? nullptr : columns, -r.x, 4,
-                                              columnWeights, fractions, half, shift, low, high,
+                                              r.width + 4, columnWeights, fractions, half, shift, low, high,
                                               output, o.width};
                 done = m_rowKernels->bicubic16(row);
             }

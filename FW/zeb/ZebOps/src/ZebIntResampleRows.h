@@ -13,6 +13,7 @@ struct ZebIntHorizontalRow {
     const int32_t* columns;
     int32_t columnOffset;
     int32_t entriesPerColumn;
+    int32_t readable; // scratch entries that may be read (their values may be unused)
     const int32_t* weights;         // bilinear: weights[i]; bicubic: weights[4 i .. 4 i + 3]
     const unsigned char* fractions; // bicubic: 0 takes the second entry as it is
     int32_t half;
@@ -23,11 +24,24 @@ struct ZebIntHorizontalRow {
     int32_t count;
 };
 
+// The vertical step over contiguous 16-bit columns: scratch[k] from the
+// element k of each tap row.
+struct ZebIntVerticalRow {
+    const unsigned char* rows[4]; // bilinear: the upper and lower rows; bicubic: the four taps
+    const int32_t* weights;       // bilinear: weights[0]; bicubic: weights[0 .. 3]
+    int32_t half;
+    int32_t shift;
+    int32_t* scratch;
+    int32_t count;
+};
+
 struct ZebIntRowKernels {
     // Each computes the first columns of the row, a whole number of vector
     // widths, and returns how many; the caller does the rest.
     int32_t (*bilinear16)(const ZebIntHorizontalRow& row);
     int32_t (*bicubic16)(const ZebIntHorizontalRow& row);
+    int32_t (*bilinearVertical16)(const ZebIntVerticalRow& row);
+    int32_t (*bicubicVertical16)(const ZebIntVerticalRow& row);
 };
 
 // Null where the build lacks AVX2. Compiled for AVX2: call it only when

@@ -36,18 +36,86 @@ void storeLow16(unsigned char* out, __m256i v) {
 }
 
 int32_t bilinear16(const ZebIntHorizontalRow& row) {
-    const int* scratch = reinterpret_cast<const int*>(row.scratch);
     int32_t i = 0;
     for (; i + 8 <= row.count; i += 8) {
         const __m256i at = entriesOf(row, i);
-        const __m256i left = _mm256_i32gather_epi32(scratch, at, 4);
-        const __m256i right = _mm256_i32gather_epi32(scratch + 1, at, 4);
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.weights + i));
+        // Enlarging, eight columns read at most eight entries from the first:
+        // one load and two permutes instead of gathers.
+        const int32_t first = _mm256_cvtsi256_si32(at);
+        if (_mm256_extract_epi32(at, 7) - first <= 6 && first + 8 <= row.readable) {
+            const __m256i entries =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.scratch + first));
+            const __m256i near = _mm256_sub_epi32(at, _mm256_set1_epi32(first));
+            const __m256i left = _mm256_permutevar8x32_epi32(entries, near);
+            const __m256i right = _mm256_permutevar8x32_epi32(
+                entries, _mm256_add_epi32(near, _mm256_set1_epi32(1)));
+            const __m256i v = _mm256_add_epi32(
+                left, scaleDown(_mm256_mullo_epi32(_mm256_sub_epi32(right, left), w), row));
+            storeLow16(row.out + 2 * static_cast<intptr_t>(i), v);
+            continue;
+        }
+        // Each column's two entries as one 64-bit element.
+        const auto* base = reinterpret_cast<const long long*>(row.scratch);
+        const __m256i pairs0 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4);
+        const __m256i pairs1 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4);
+        // Lefts and rights of columns 0, 1, 4, 5 | 2, 3, 6, 7, then in order.
+        const __m256i left = _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(pairs0),
+                                                  _mm256_castsi256_ps(pairs1), 0x88)),
+            0xD8);
+        const __m256i right = _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(pairs0),
+                                                  _mm256_castsi256_ps(pairs1), 0xDD)),
+            0xD8);
         const __m256i v = _mm256_add_epi32(
             left, scaleDown(_mm256_mullo_epi32(_mm256_sub_epi32(right, left), w), row));
         storeLow16(row.out + 2 * static_cast<intptr_t>(i), v);
     }
     return i;
+}
+
+// Eight 16-bit elements from p, sign-extended.
+__m256i eight(const unsigned char* p, int32_t k) {
+    return _mm256_cvtepi16_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * static_cast<intptr_t>(k))));
+}
+
+void store8(int32_t* scratch, int32_t k, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + k), v);
+}
+
+int32_t bilinearVertical16(const ZebIntVerticalRow& row) {
+    const __m256i w = _mm256_set1_epi32(row.weights[0]);
+    const __m256i half = _mm256_set1_epi32(row.half);
+    const __m128i shift = _mm_cvtsi32_si128(row.shift);
+    int32_t k = 0;
+    for (; k + 8 <= row.count; k += 8) {
+        const __m256i a = eight(row.rows[0], k);
+        const __m256i d = _mm256_sub_epi32(eight(row.rows[1], k), a);
+        store8(row.scratch, k,
+               _mm256_add_epi32(
+                   a, _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d, w), half), shift)));
+    }
+    return k;
+}
+
+int32_t bicubicVertical16(const ZebIntVerticalRow& row) {
+    const __m256i w0 = _mm256_set1_epi32(row.weights[0]);
+    const __m256i w1 = _mm256_set1_epi32(row.weights[1]);
+    const __m256i w2 = _mm256_set1_epi32(row.weights[2]);
+    const __m256i w3 = _mm256_set1_epi32(row.weights[3]);
+    const __m256i half = _mm256_set1_epi32(row.half);
+    const __m128i shift = _mm_cvtsi32_si128(row.shift);
+    int32_t k = 0;
+    for (; k + 8 <= row.count; k += 8) {
+        __m256i sum = _mm256_add_epi32(half, _mm256_mullo_epi32(eight(row.rows[0], k), w0));
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(eight(row.rows[1], k), w1));
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(eight(row.rows[2], k), w2));
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(eight(row.rows[3], k), w3));
+        store8(row.scratch, k, _mm256_sra_epi32(sum, shift));
+    }
+    return k;
 }
 
 // The four entries of columns a and b weighted: the products of a in the low
@@ -96,7 +164,8 @@ int32_t bicubic16(const ZebIntHorizontalRow& row) {
 } // namespace
 
 const ZebIntRowKernels* zebIntAvx2RowKernels() {
-    static const ZebIntRowKernels kernels = {bilinear16, bicubic16};
+    static const ZebIntRowKernels kernels = {bilinear16, bicubic16, bilinearVertical16,
+                                             bicubicVertical16};
     return &kernels;
 }
 
