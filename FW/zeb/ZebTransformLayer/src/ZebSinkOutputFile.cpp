@@ -93,10 +93,20 @@ void ZebSink::prepareOutputFile() {
             continue;
         m_fileSource = source;
         const std::u16string temporary = createTemporaryFile(named->getFilenameNarrow(), filename);
-        if (!temporary.empty()) {
-            m_outputTarget = filename;
+        if (temporary.empty())
+            return;
+        try {
             named->setFilename(temporary);
+        } catch (...) {
+            // Redirected only when the name was taken; otherwise the sink
+            // still names the target, which a discard must not remove.
+            if (named->getFilename() == temporary)
+                m_outputTarget = filename;
+            else
+                removeFile(temporary, narrowForMessage(temporary));
+            throw;
         }
+        m_outputTarget = filename;
         return;
     }
 }
@@ -115,8 +125,14 @@ void ZebSink::commitOutputFile() {
         discardOutputFile();
         throwMoveFailure(temporary, target, kZebOutputFileStatFailed, error);
     }
-    if (auto* source = dynamic_cast<ZebImageFileSource*>(m_fileSource))
-        source->releaseFile();
+    if (auto* source = dynamic_cast<ZebImageFileSource*>(m_fileSource)) {
+        try {
+            source->releaseFile();
+        } catch (...) {
+            discardOutputFile();
+            throw;
+        }
+    }
     // One step: the target is replaced, never removed first, so a failed
     // rename leaves it as it was.
     const int renamed = vxcIsWindowsNT()

@@ -252,3 +252,35 @@ TEST_F(ZebSinkOutputFileTest, FailedCommitKeepsTheTargetIsRecordedAndCompletesTh
             EXPECT_EQ(readFile(target), "old content");
     }
 }
+
+// A redirection that cannot be set up, or a source that cannot let go of
+// the file: the render fails, and neither the target nor a temporary file
+// is touched or left behind.
+TEST_F(ZebSinkOutputFileTest, AFailingRedirectionOrReleaseKeepsTheTargetAndLeavesNoTemporary) {
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        int code;
+    } cases[] = {
+        {"file name attribute locked",
+         [this] { sink->filenameAttribute()->setLockedForTesting(true); },
+         21},
+        {"source fails to release its file",
+         [this] { source->onRelease = [] { ZEB_THROW(8, "the source holds on"); }; },
+         8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(target, target);
+        c.spoil();
+        try {
+            sink->render(ZebDataDescPtr(), zebDefaultRenderContext);
+            ADD_FAILURE() << "no error";
+        } catch (const VxcError& error) {
+            EXPECT_EQ(error.getCode(), c.code);
+        }
+        EXPECT_EQ(readFile(target), "old content");
+        EXPECT_EQ(filesIn(home.path()), (std::set<std::string>{"film.raw"}));
+        EXPECT_EQ(sink->getFilename(), target);
+    }
+}
