@@ -6,10 +6,8 @@
 
 #include <vxplatform/state.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/random.h>
@@ -17,14 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-void copyPart(char* out, size_t capacity, const char* begin, const char* end) {
-    if (!out)
-        return;
-    const size_t n = std::min<size_t>(static_cast<size_t>(end - begin), capacity - 1);
-    std::copy(begin, begin + n, out);
-    out[n] = 0;
-}
 
 // The native path of a wide Windows-form path; false (errno ENOMEM or EINVAL)
 // when there is none, so the runtime functions never throw.
@@ -75,29 +65,22 @@ bool randomBytes(unsigned char* out, size_t n) {
 } // namespace
 
 void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext) {
-    if (!path)
-        path = "";
-    const char* end = path + std::strlen(path);
-    const char* p = path;
-    if (end - p >= 2 && p[1] == ':') {
-        copyPart(drive, _MAX_DRIVE, p, p + 2);
-        p += 2;
-    } else {
-        copyPart(drive, _MAX_DRIVE, p, p);
+    // Narrow paths are one-byte text whose bytes are the code units 0-255, so
+    // the wide split serves unchanged.
+    std::u16string wide;
+    for (const char* p = path ? path : ""; *p; ++p)
+        wide += static_cast<WCHAR>(static_cast<unsigned char>(*p));
+    WCHAR parts[4][_MAX_DIR]; // the largest part; each is cut to its own size
+    _wsplitpath(wide.c_str(), parts[0], parts[1], parts[2], parts[3]);
+    char* const outputs[4] = {drive, dir, fname, ext};
+    for (int i = 0; i < 4; ++i) {
+        if (!outputs[i])
+            continue;
+        size_t n = 0;
+        for (; parts[i][n]; ++n)
+            outputs[i][n] = static_cast<char>(parts[i][n]);
+        outputs[i][n] = 0;
     }
-    const char* lastSlash = nullptr;
-    for (const char* q = p; q < end; ++q)
-        if (*q == '\\' || *q == '/')
-            lastSlash = q;
-    const char* name = lastSlash ? lastSlash + 1 : p;
-    copyPart(dir, _MAX_DIR, p, name);
-    const char* dot = nullptr;
-    for (const char* q = name; q < end; ++q)
-        if (*q == '.')
-            dot = q;
-    const char* nameEnd = dot ? dot : end;
-    copyPart(fname, _MAX_FNAME, name, nameEnd);
-    copyPart(ext, _MAX_EXT, nameEnd, end);
 }
 
 int tmpnam_s(char* buffer, size_t size) {
