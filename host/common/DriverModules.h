@@ -12,9 +12,9 @@
 // Puts each module that the folder does not hold yet there: as a symbolic
 // link to the built module (the rendering plug-in is tens of megabytes and
 // every fresh home of the tests would copy it), or as a copy where no link
-// can be made. A module that is not there to install is left out (its
-// About row then shows no version). False with a reason when the folder or
-// a copy cannot be made.
+// can be made; a link whose module has gone is made again. A module that
+// is not there to install is left out (its About row then shows no
+// version). False with a reason when the folder or a copy cannot be made.
 inline bool InstallDriverModules(const std::string& gdiModule, const std::string& uiModule,
                                  std::string& error) {
     namespace fs = std::filesystem;
@@ -29,6 +29,10 @@ inline bool InstallDriverModules(const std::string& gdiModule, const std::string
         fs::path target = dir / name;
         if (source.empty() || fs::exists(target, ec) || !fs::is_regular_file(source, ec))
             continue;
+        // A link left by an earlier build that has gone since would stop
+        // both the link and the copy: it makes way for the module of now.
+        if (fs::is_symlink(fs::symlink_status(target, ec)))
+            fs::remove(target, ec);
         fs::create_symlink(fs::absolute(source, ec), target, ec);
         if (!ec)
             continue;
