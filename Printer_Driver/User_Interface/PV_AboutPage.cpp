@@ -2,7 +2,6 @@
 
 #include "PV_Devmode.h"
 #include "PV_Pages.h"
-#include "PV_SafeString.h"
 #include "PV_UiModule.h"
 #include "resource.h"
 
@@ -42,12 +41,6 @@ void appendWhole(WCHAR (&path)[MAX_PATH], const WCHAR* piece) {
     size_t add = static_cast<size_t>(lstrlenW(piece));
     if (length + add < MAX_PATH)
         std::memcpy(path + length, piece, (add + 1) * sizeof(WCHAR));
-}
-
-template <size_t N> void showField(HWND hDlg, int control, const WCHAR (&field)[N]) {
-    WCHAR text[N + 1];
-    SafeCopyW(text, N + 1, field, __LINE__, __FILE__);
-    SetDlgItemTextW(hDlg, control, text);
 }
 
 // Steps 5 to 7 of the reader, over the locked information.
@@ -107,8 +100,8 @@ BOOL AboutPageInit(HWND hDlg, LPARAM pageRecord) {
                               ? static_cast<const DicomDevmode*>(pData->pOemUiPsParam->pOEMDM)
                               : nullptr;
     if (devmode) {
-        showField(hDlg, IDC_PRINTER_MODEL, devmode->Printer_Model);
-        showField(hDlg, IDC_MANUFACTURER, devmode->Manufacturer);
+        ShowDevmodeText(hDlg, IDC_PRINTER_MODEL, devmode->Printer_Model);
+        ShowDevmodeText(hDlg, IDC_MANUFACTURER, devmode->Manufacturer);
     }
     WCHAR ownPath[MAX_PATH] = {};
     WCHAR version[kProductVersionLength] = {};

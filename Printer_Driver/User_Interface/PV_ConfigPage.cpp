@@ -40,14 +40,6 @@ void addStrings(HWND hDlg, int control, std::initializer_list<UINT> ids) {
     }
 }
 
-// A devmode text field may fill its whole width without a terminator: it is
-// shown through a copy that always has one.
-template <size_t N> void showField(HWND hDlg, int control, const WCHAR (&field)[N]) {
-    WCHAR text[N + 1];
-    SafeCopyW(text, N + 1, field, __LINE__, __FILE__);
-    SetDlgItemTextW(hDlg, control, text);
-}
-
 // The leading decimal integer of a text (blanks, an optional sign, digits),
 // held to the range of INT; false when there are no digits.
 bool leadingInteger(const WCHAR* text, INT& value) {
@@ -250,15 +242,15 @@ BOOL ConfigPageInit(HWND hDlg, LPARAM pageRecord) {
 void ConfigPageFill(HWND hDlg, const DicomDevmode* devmode) {
     if (!devmode)
         return;
-    showField(hDlg, IDC_DRIVER_AE_TITLE, devmode->Driver_AE_Title);
-    showField(hDlg, IDC_IMPLEMENTATION_UID, devmode->Implementation_UID);
-    showField(hDlg, IDC_IMPLEMENTATION_NAME, devmode->Implementation_Name);
-    showField(hDlg, IDC_PRINTER_AE_TITLE, devmode->Printer_AE_Title);
-    showField(hDlg, IDC_PORT_NUMBER, devmode->Port_Number);
+    ShowDevmodeText(hDlg, IDC_DRIVER_AE_TITLE, devmode->Driver_AE_Title);
+    ShowDevmodeText(hDlg, IDC_IMPLEMENTATION_UID, devmode->Implementation_UID);
+    ShowDevmodeText(hDlg, IDC_IMPLEMENTATION_NAME, devmode->Implementation_Name);
+    ShowDevmodeText(hDlg, IDC_PRINTER_AE_TITLE, devmode->Printer_AE_Title);
+    ShowDevmodeText(hDlg, IDC_PORT_NUMBER, devmode->Port_Number);
     if (devmode->IP_Address_Flag == 1)
-        showField(hDlg, IDC_IP_ADDRESS, devmode->IP_Address);
+        ShowDevmodeText(hDlg, IDC_IP_ADDRESS, devmode->IP_Address);
     else
-        showField(hDlg, IDC_NETWORK_NAME, devmode->Network_Printer_Name);
+        ShowDevmodeText(hDlg, IDC_NETWORK_NAME, devmode->Network_Printer_Name);
     lookUpOtherAddressField(hDlg, devmode);
     showPriority(hDlg, devmode->Print_Priority);
     INT magnification = devmode->Magnification_Type;
