@@ -12,6 +12,7 @@
 #include <vxplatform/version.h>
 #include <winver.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,35 @@ TEST_F(AboutPageTest, WithoutTheDriverDirectoryTheVersionFolderRowsAreEmpty) {
     EXPECT_EQ(shown[15], u"vxdicom_gdi.dll\t");
     EXPECT_EQ(shown[16], u"vxdicom_gpd.dll\t");
     EXPECT_EQ(shown[17], u"vxdicom_ui.dll\t");
+}
+
+// The version folder's path is built in 260 characters, a piece added only
+// when the whole of it fits: a driver directory of 242 characters leaves
+// room for "\3\vxdicom_ui.dll" (259 characters and the terminator) but not
+// for "\3\vxdicom_gdi.dll", one character longer.
+TEST_F(AboutPageTest, VersionFolderPathsAreBuiltWithinTheirCapacity) {
+    const size_t directoryLength = 242;
+    const size_t used = home.path().size() + std::string("/driver").size() + 1;
+    if (used >= directoryLength || directoryLength - used > 255)
+        GTEST_SKIP() << "temporary folder path of unusual length: " << home.path();
+    const std::string deepHome = home.path() + "/" + std::string(directoryLength - used, 'd');
+    ASSERT_EQ((deepHome + "/driver").size(), directoryLength);
+    std::filesystem::create_directories(deepHome + "/driver/3");
+    VxVersionInfo info;
+    info.translations = kUsEnglish;
+    info.values = {{0x0409, 0x04B0, "FileVersion", "6.0"}};
+    ASSERT_TRUE(VxWriteVersionFile(deepHome + "/driver/3/vxdicom_ui.dll", info));
+    ASSERT_TRUE(VxWriteVersionFile(deepHome + "/driver/3/vxdicom_gdi.dll", info));
+    setenv("VXDICOM_HOME", deepHome.c_str(), 1);
+    std::vector<std::u16string> shown;
+    {
+        UiSheetRun run(plugin, devmode, printer, 1);
+        shown = rows(run);
+    }
+    setenv("VXDICOM_HOME", home.path().c_str(), 1);
+    ASSERT_EQ(shown.size(), 18u);
+    EXPECT_EQ(shown[15], u"vxdicom_gdi.dll\t");
+    EXPECT_EQ(shown[17], u"vxdicom_ui.dll\t6.0");
 }
 
 TEST_F(AboutPageTest, OwnProductVersionIsShownOnlyWhenItFitsSixteenCharacters) {
