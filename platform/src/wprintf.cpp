@@ -77,11 +77,14 @@ bool format(const WCHAR* f, va_list args, std::u16string& out) {
         case u'X': {
             char digits[32];
             int value = va_arg(args, int);
-            const char* spec = *f == u'u' ? "%u" : *f == u'x' ? "%x" : *f == u'X' ? "%X" : "%d";
+            const char* conversion = *f == u'u'   ? "%u"
+                                     : *f == u'x' ? "%x"
+                                     : *f == u'X' ? "%X"
+                                                  : "%d";
             if (*f == u'd' || *f == u'i')
-                std::snprintf(digits, sizeof digits, spec, value);
+                std::snprintf(digits, sizeof digits, conversion, value);
             else
-                std::snprintf(digits, sizeof digits, spec, static_cast<unsigned>(value));
+                std::snprintf(digits, sizeof digits, conversion, static_cast<unsigned>(value));
             for (const char* p = digits; *p; ++p)
                 text += static_cast<char16_t>(*p);
             if (zero && !left && text.size() < static_cast<size_t>(width) && text[0] == u'-') {
