@@ -42,6 +42,16 @@ int32_t integerLimit(double value) {
     return static_cast<int32_t>(value);
 }
 
+// The limits of the ops over T: the 32-bit limit, saturated at T's own
+// range (a narrowing conversion would wrap 65535 to -1 for short data).
+template <class T> T elementLimit(int32_t value) {
+    if (value < std::numeric_limits<T>::min())
+        return std::numeric_limits<T>::min();
+    if (value > std::numeric_limits<T>::max())
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(value);
+}
+
 // The limits of the float ops; beyond the float range they saturate at the
 // largest finite float.
 float floatLimit(double value) {
@@ -92,12 +102,12 @@ ZebImageOpPtr ZebResampleOperation::createOp(const ZebTileId& tileId, int32_t /*
     if (fcn) {
         if (u8)
             return ZebImageOpPtr(new ZebResampleUserOpT<unsigned char>(
-                image, w, h, fcn, support, fcn, support, static_cast<unsigned char>(intMin),
-                static_cast<unsigned char>(intMax)));
+                image, w, h, fcn, support, fcn, support, elementLimit<unsigned char>(intMin),
+                elementLimit<unsigned char>(intMax)));
         if (s16)
             return ZebImageOpPtr(new ZebResampleUserOpT<short int>(
-                image, w, h, fcn, support, fcn, support, static_cast<short int>(intMin),
-                static_cast<short int>(intMax)));
+                image, w, h, fcn, support, fcn, support, elementLimit<short int>(intMin),
+                elementLimit<short int>(intMax)));
         if (f32)
             return ZebImageOpPtr(new ZebResampleUserOpT<float>(
                 image, w, h, fcn, support, fcn, support, floatLimit(minimum), floatLimit(maximum)));
@@ -116,22 +126,23 @@ ZebImageOpPtr ZebResampleOperation::createOp(const ZebTileId& tileId, int32_t /*
         maximum < kFixedPointLimit) {
         if (u8)
             return ZebImageOpPtr(new ZebIntResampleOpT<unsigned char>(
-                image, w, h, type, static_cast<unsigned char>(intMin),
-                static_cast<unsigned char>(intMax)));
+                image, w, h, type, elementLimit<unsigned char>(intMin),
+                elementLimit<unsigned char>(intMax)));
         if (s16)
-            return ZebImageOpPtr(new ZebIntResampleOpT<short int>(
-                image, w, h, type, static_cast<short int>(intMin), static_cast<short int>(intMax)));
+            return ZebImageOpPtr(new ZebIntResampleOpT<short int>(image, w, h, type,
+                                                                  elementLimit<short int>(intMin),
+                                                                  elementLimit<short int>(intMax)));
         if (!f32)
             unsupported();
     }
 
     if (u8)
-        return ZebImageOpPtr(new ZebResampleOpT<unsigned char>(image, w, h, type,
-                                                               static_cast<unsigned char>(intMin),
-                                                               static_cast<unsigned char>(intMax)));
+        return ZebImageOpPtr(new ZebResampleOpT<unsigned char>(
+            image, w, h, type, elementLimit<unsigned char>(intMin),
+            elementLimit<unsigned char>(intMax)));
     if (s16)
         return ZebImageOpPtr(new ZebResampleOpT<short int>(
-            image, w, h, type, static_cast<short int>(intMin), static_cast<short int>(intMax)));
+            image, w, h, type, elementLimit<short int>(intMin), elementLimit<short int>(intMax)));
     if (f32)
         return ZebImageOpPtr(
             new ZebResampleOpT<float>(image, w, h, type, floatLimit(minimum), floatLimit(maximum)));

@@ -103,6 +103,16 @@ const Case<short> kPackedCases[] = {
      [](const RefImage<short>& in, int32_t w, int32_t h) {
          return R::userResample<short>(in, w, h, &tent, 2, &tent, 2, -32768, 32767);
      }},
+    // Limits beyond the 16-bit range saturate at it instead of wrapping
+    // (65535 read as -1 would put the maximum below the minimum).
+    {"fixed-point BICUBIC, unsigned range", true, true, "", false, Type::BICUBIC, 0, 65535,
+     [](const RefImage<short>& in, int32_t w, int32_t h) {
+         return R::fixedBicubic(in, w, h, 0, 32767);
+     }},
+    {"floating-point BICUBIC, huge range", true, false, "", false, Type::BICUBIC, -1e10, 1e10,
+     [](const RefImage<short>& in, int32_t w, int32_t h) {
+         return R::floatBicubic<short>(in, w, h, -32768, 32767);
+     }},
 };
 
 } // namespace
