@@ -231,3 +231,23 @@ TEST_F(ZebMemorySinkOperationTest, RegistryAndCopies) {
     EXPECT_EQ(asSink(copy).getBuffer().get(), buffer.get());
     EXPECT_EQ(copy->numInputs(), 1);
 }
+
+TEST_F(ZebMemorySinkOperationTest, PiecesOverAResampleAreItsOwnTilesNotTheSources) {
+    // The source is one 600 x 500 tile; the resample output's tiles are cut
+    // to the layer's maximum, and so are the sink's pieces.
+    RefImage<unsigned char> pixels = randomImage<unsigned char>(600, 500, 3, 3);
+    ZebTransformPtr resample(
+        new ZebResampleOperation(memorySource(pixels), 1.0, ZebResamplingType::BILINEAR));
+    asResample(resample).setSize(ZebValue(1000, ZEB_UNIT_PIXEL), ZebValue(700, ZEB_UNIT_PIXEL),
+                                 ZebResamplingMode::SCALEXY);
+    ZebTransformPtr sink = sinkBelow(resample);
+    ASSERT_TRUE(sink->isStatusOK()) << sink->getStatusError().getText();
+    VxcSmartPtr<ZebXyRegion> whole(new ZebXySimpleRegion(outputSpace(resample)->cloneXy()));
+    std::vector<ZebXyRegionPtr> regions;
+    asSink(sink).splitRequest(ZebDataDescPtr(new ZebImageRenderParmsDesc(whole)), regions);
+    const int32_t tile = ZebBaseLayerSettings::maxTileWidth;
+    ASSERT_EQ(regions.size(), 12u);
+    EXPECT_EQ(regions.front()->pixelRect(), ZebPixelRect(0, 0, tile, tile));
+    EXPECT_EQ(regions.back()->pixelRect(),
+              ZebPixelRect(3 * tile, 2 * tile, 1000 - 3 * tile, 700 - 2 * tile));
+}
