@@ -215,12 +215,8 @@ TEST_F(ZebMemorySinkOperationTest, AnUnfilledBufferFailsTheItem) {
 }
 
 TEST_F(ZebMemorySinkOperationTest, RegistryAndCopies) {
-    const ZebTransformRegistryEntry* entry = registryEntry("MemSink");
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->className(), "ZebMemorySinkOperation");
-    EXPECT_EQ(entry->firstNumber(), 1);
-    EXPECT_EQ(entry->secondNumber(), 3);
-    ZebTransformPtr made = entry->create();
+    ZebTransformPtr made = createRegistered("MemSink", "ZebMemorySinkOperation", 1, 3);
+    ASSERT_TRUE(made);
     EXPECT_FALSE(asSink(made).getBuffer());
     EXPECT_FALSE(made->isStatusOK());
 

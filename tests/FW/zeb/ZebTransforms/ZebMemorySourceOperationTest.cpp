@@ -145,12 +145,8 @@ TEST(ZebMemorySourceOperationTest, GenericRangesFollowTheElementType) {
 }
 
 TEST(ZebMemorySourceOperationTest, SourcesWithoutUsableBuffersAreBad) {
-    const ZebTransformRegistryEntry* entry = registryEntry("MemSource");
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->className(), "ZebMemorySourceOperation");
-    EXPECT_EQ(entry->firstNumber(), 0);
-    EXPECT_EQ(entry->secondNumber(), 14);
-    ZebTransformPtr made = entry->create();
+    ZebTransformPtr made = createRegistered("MemSource", "ZebMemorySourceOperation", 0, 14);
+    ASSERT_TRUE(made);
     made->setLabel("src");
     EXPECT_FALSE(made->isStatusOK());
     EXPECT_EQ(made->getStatusError().getCode(), 600);

@@ -154,26 +154,24 @@ protected:
                               << +want.pixels[i];
         EXPECT_EQ(mismatches, 0);
     }
+
+    template <class T, size_t N> void expectEveryCase(const Case<T> (&cases)[N], int32_t bands) {
+        for (const Sizes& s : kSizes)
+            for (const Case<T>& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(s.inW) + "x" +
+                             std::to_string(s.inH) + " to " + std::to_string(s.outW) + "x" +
+                             std::to_string(s.outH));
+                expectModel(c, s, bands);
+            }
+    }
 };
 
 TEST_F(ZebResampleGraphTest, ThreeEightBitBandsEqualTheModel) {
-    for (const Sizes& s : kSizes)
-        for (const Case<U8>& c : kColourCases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(s.inW) + "x" +
-                         std::to_string(s.inH) + " to " + std::to_string(s.outW) + "x" +
-                         std::to_string(s.outH));
-            expectModel(c, s, 3);
-        }
+    expectEveryCase(kColourCases, 3);
 }
 
 TEST_F(ZebResampleGraphTest, OneSixteenBitBandEqualsTheModel) {
-    for (const Sizes& s : kSizes)
-        for (const Case<short>& c : kPackedCases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(s.inW) + "x" +
-                         std::to_string(s.inH) + " to " + std::to_string(s.outW) + "x" +
-                         std::to_string(s.outH));
-            expectModel(c, s, 1);
-        }
+    expectEveryCase(kPackedCases, 1);
 }
 
 TEST_F(ZebResampleGraphTest, ThreadedRenderFillsTheSameBuffer) {

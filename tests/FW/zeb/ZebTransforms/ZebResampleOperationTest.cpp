@@ -188,12 +188,8 @@ TEST(ZebResampleOperationTest, InterpolationFunctionIsNotPersistent) {
 
 TEST(ZebResampleOperationTest, BadInputsEndAsBadStatus) {
     // Registry-made: no input.
-    const ZebTransformRegistryEntry* entry = registryEntry("Resample");
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->className(), "ZebResampleOperation");
-    EXPECT_EQ(entry->firstNumber(), 2);
-    EXPECT_EQ(entry->secondNumber(), 6);
-    ZebTransformPtr made = entry->create();
+    ZebTransformPtr made = createRegistered("Resample", "ZebResampleOperation", 2, 6);
+    ASSERT_TRUE(made);
     EXPECT_FALSE(made->isStatusOK());
     EXPECT_NE(std::string(made->getStatusError().getText()).find("has invalid inputs"),
               std::string::npos);

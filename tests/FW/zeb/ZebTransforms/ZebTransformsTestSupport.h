@@ -85,6 +85,21 @@ inline const ZebTransformRegistryEntry* registryEntry(const std::string& shortNa
     return nullptr;
 }
 
+// A transform made by the registry entry of `shortName`, after checking the
+// entry's class name and numbers; null when there is no such entry.
+inline ZebTransformPtr createRegistered(const std::string& shortName, const std::string& className,
+                                        int32_t firstNumber, int32_t secondNumber) {
+    const ZebTransformRegistryEntry* entry = registryEntry(shortName);
+    if (!entry) {
+        ADD_FAILURE() << "no registry entry " << shortName;
+        return ZebTransformPtr();
+    }
+    EXPECT_EQ(entry->className(), className);
+    EXPECT_EQ(entry->firstNumber(), firstNumber);
+    EXPECT_EQ(entry->secondNumber(), secondNumber);
+    return entry->create();
+}
+
 inline ZebResampleOperation& asResample(const ZebTransformPtr& t) {
     return dynamic_cast<ZebResampleOperation&>(*t);
 }
