@@ -38,7 +38,9 @@ template <class Key> class ZebVectorTileContainer;
 // upstream outputs, so no two locks are ever taken in both orders.
 template <> class ZebVectorTileContainer<ZebTileId> final : public ZebTileContainer<ZebTileId> {
 public:
-    // Walks tiles; see createIterator. Items are not counted by the walk.
+    // Walks tiles; see createIterator. The walk holds the tile current()
+    // handed out until it moves on or ends, so that a caller may take its own
+    // reference even when another thread drops the tile's last one meanwhile.
     class Iterator final : public ZebRenderedItemContainer::Iterator {
     public:
         // createMissing needs a region (ZebError 124).
@@ -64,6 +66,7 @@ public:
         bool m_createMissing;
         int32_t m_column = 0;
         int32_t m_row = 0;
+        mutable ZebTilePtr m_current; // the tile last handed out
     };
 
     // `owner` may be null (a container of no output).
@@ -95,6 +98,11 @@ public:
     ZebTile* findTile(const ZebTileId& id) override;
     // Null for a cell outside the grid of the id's resolution.
     ZebTile* findOrCreateTile(const ZebTileId& id) override;
+    // findTile and findOrCreateTile with the caller's reference, taken under
+    // the container's lock: a tile whose last other holder lets go on another
+    // thread stays alive for the caller (the plain pointers may not).
+    ZebTilePtr findLiveTile(const ZebTileId& id);
+    ZebTilePtr findOrCreateLiveTile(const ZebTileId& id);
     // The tile leaves its image at once and no longer reports to it; the
     // image's own reference (hold-all-tiles) is given back.
     void removeTile(const ZebTileId& id) override;

@@ -127,13 +127,15 @@ Zeb2DImage* ZebImageStreamData::get2DImage(const ZebXyRegion& region) {
     return m_tileContainer->findOrCreate2DImage(ZebTileId(0, 0, &region));
 }
 
+// Counted by the container under its lock: a worker may drop the tile's
+// last other reference at any moment.
 VxcSmartPtr<ZebTile> ZebImageStreamData::findTile(const ZebTileId& id) {
-    return VxcSmartPtr<ZebTile>(m_tileContainer ? m_tileContainer->findTile(id) : nullptr);
+    return m_tileContainer ? m_tileContainer->findLiveTile(id) : VxcSmartPtr<ZebTile>();
 }
 
 VxcSmartPtr<ZebTile> ZebImageStreamData::createTile(const ZebTileId& id) {
     updateIfOutOfDate();
-    return VxcSmartPtr<ZebTile>(m_tileContainer ? m_tileContainer->findOrCreateTile(id) : nullptr);
+    return m_tileContainer ? m_tileContainer->findOrCreateLiveTile(id) : VxcSmartPtr<ZebTile>();
 }
 
 void ZebImageStreamData::reportBadStatus(const char* operation) const {
@@ -234,11 +236,11 @@ void ZebImageStreamData::generateDependencies(const ZebXyRegion& region,
     for (; !tiles.done(); tiles.next()) {
         ZebTileId id(0, 0, nullptr);
         tiles.current(id);
-        ZebTile* tile = container->findOrCreateTile(id);
+        ZebTilePtr tile = container->findOrCreateLiveTile(id);
         if (!tile)
             continue;
-        items->add(tile);
-        ZebStreamData::generateDependencies(tile);
+        items->add(tile.get());
+        ZebStreamData::generateDependencies(tile.get());
     }
 }
 

@@ -211,7 +211,10 @@ void ZebSink::generateItemDependencies(ZebSmartRenderedItemVector& items) {
         if (!held)
             continue;
         for (ZebRenderedItemContainer::Iterator it(*held, nullptr); !it.done(); it.next()) {
+            // Held by the walk until next(): counted here before it moves on.
             ZebRenderedItemPtr tile(it.current());
+            if (!tile)
+                continue; // dropped by its last holder since the walk found it
             item->dependencies().add(tile.get());
             streamData->generateDependencies(tile.get());
         }

@@ -84,17 +84,19 @@ void ZebVectorTileContainer<ZebTileId>::Iterator::skipToExisting() {
 
 ZebRenderedItem* ZebVectorTileContainer<ZebTileId>::Iterator::current() const {
     VxcMutexLock guard(m_container->m_lock);
-    if (!m_image || done())
-        return nullptr;
-    if (ZebTile* tile = liveTile(m_image, m_column, m_row))
-        return tile;
-    if (!m_createMissing)
-        return nullptr;
-    return m_container->createTile(m_image, m_column, m_row);
+    ZebTilePtr tile;
+    if (m_image && !done()) {
+        tile = m_image->findLiveTile(m_column, m_row);
+        if (!tile && m_createMissing)
+            tile = m_container->createTile(m_image, m_column, m_row);
+    }
+    m_current = tile;
+    return tile.get();
 }
 
 void ZebVectorTileContainer<ZebTileId>::Iterator::next() {
     VxcMutexLock guard(m_container->m_lock);
+    m_current = ZebTilePtr();
     if (done() || !m_image)
         return;
     if (++m_column >= m_image->tilesAcross()) {
@@ -298,6 +300,27 @@ ZebTile* ZebVectorTileContainer<ZebTileId>::findOrCreateTile(const ZebTileId& id
     // aside until it reports).
     auto* tile = new ZebTile(image->dataOrg(), id, nullptr);
     image->insertTile(tile);
+    return tile;
+}
+
+ZebTilePtr ZebVectorTileContainer<ZebTileId>::findLiveTile(const ZebTileId& id) {
+    VxcMutexLock guard(m_lock);
+    auto found = m_images.find(id);
+    if (found == m_images.end())
+        return ZebTilePtr();
+    return found->second->findLiveTile(id.column, id.row); // null outside the grid
+}
+
+ZebTilePtr ZebVectorTileContainer<ZebTileId>::findOrCreateLiveTile(const ZebTileId& id) {
+    VxcMutexLock guard(m_lock);
+    Zeb2DImage* image = findOrCreate2DImage(id);
+    if (id.column < 0 || id.row < 0 || id.column >= image->tilesAcross() ||
+        id.row >= image->tilesDown())
+        return ZebTilePtr();
+    if (ZebTilePtr tile = image->findLiveTile(id.column, id.row))
+        return tile;
+    ZebTilePtr tile(new ZebTile(image->dataOrg(), id, nullptr));
+    image->insertTile(tile.get());
     return tile;
 }
 

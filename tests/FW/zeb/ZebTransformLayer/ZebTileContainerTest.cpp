@@ -376,3 +376,71 @@ TEST_F(ZebTileContainerTest, ConcurrentPullsOfUnheldTilesNeverMeetADyingTile) {
         EXPECT_EQ(container->findTile(ZebTileId(0, 0, 64, 64)), nullptr); // nobody holds any
     }
 }
+
+// Unheld tiles pulled and dropped by some workers while others look them up
+// the ways a render does (the stream data's find and create, the plain walk a
+// sink's dependency generation uses, the create-missing walk): a lookup counts
+// the tile under the container's lock, so a tile whose last other holder lets
+// go meanwhile lives on for the looker, and every tile handed out is the
+// live tile of the cell asked for.
+TEST_F(ZebTileContainerTest, LookedUpTilesOutliveTheirLastOtherHolder) {
+    VxcSmartPtr<Source> source(new Source(16, 16, 4));
+    ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+    ASSERT_FALSE(container->holdAllTiles());
+    const VxcSmartPtr<ZebDataDesc> whole = requestAt(*source, 16, 16);
+    std::atomic<bool> stop{false};
+    auto expectCell = [](const ZebRenderedItemPtr& item, const ZebTileId* asked, const char* way) {
+        auto* tile = dynamic_cast<ZebTile*>(item.get());
+        if (!tile || tile->referenceCountValue() < 1 || tile->tileId().width != 16 ||
+            (asked && (tile->tileId().column != asked->column || tile->tileId().row != asked->row)))
+            ADD_FAILURE() << way << " handed out a tile that is not alive in its cell";
+    };
+    auto holder = [&] {
+        while (!stop)
+            for (int32_t n = 0; n < 16; ++n)
+                source->output->getTile(ZebTileId(n % 4, n / 4, 16, 16)); // dropped at once
+    };
+    auto looker = [&](int32_t way) {
+        for (int32_t round = 0; round < 3000; ++round) {
+            const ZebTileId id(round % 4, (round / 4) % 4, 16, 16);
+            switch (way) {
+            case 0:
+                if (ZebTilePtr tile = source->output->findTile(id))
+                    expectCell(ZebRenderedItemPtr(tile.get()), &id, "findTile");
+                break;
+            case 1: {
+                ZebTilePtr tile = source->output->createTile(id);
+                if (!tile)
+                    ADD_FAILURE() << "createTile handed out no tile";
+                expectCell(ZebRenderedItemPtr(tile.get()), &id, "createTile");
+                break;
+            }
+            case 2:
+                for (ZebRenderedItemContainer::Iterator it(*container, nullptr); !it.done();
+                     it.next())
+                    if (ZebRenderedItemPtr tile{it.current()})
+                        expectCell(tile, nullptr, "the plain walk");
+                break;
+            default: {
+                std::unique_ptr<ZebRenderedItemContainer::Iterator> tiles =
+                    container->createIterator(true, whole);
+                for (; !tiles->done(); tiles->next())
+                    expectCell(ZebRenderedItemPtr(tiles->current()), nullptr,
+                               "the create-missing walk");
+                break;
+            }
+            }
+        }
+    };
+    std::vector<std::thread> holders;
+    for (int32_t i = 0; i < 2; ++i)
+        holders.emplace_back(holder);
+    std::vector<std::thread> lookers;
+    for (int32_t way = 0; way < 4; ++way)
+        lookers.emplace_back(looker, way);
+    for (std::thread& thread : lookers)
+        thread.join();
+    stop = true;
+    for (std::thread& thread : holders)
+        thread.join();
+}
