@@ -47,8 +47,29 @@ bool ZebRenderedItem::testFlags(int32_t mask) const {
 }
 
 void ZebRenderedItem::clearDependencies() {
-    m_dependencies->clear();
+    // Emptied under the item's lock, since a worker's compute-order list may
+    // be reading the list (dependenciesComputed). A snapshot keeps every entry
+    // alive meanwhile, so that the last releases, which may destroy items and
+    // so call their containers, happen after the lock is left.
+    std::unique_ptr<ZebSmartRenderedItemVector> released;
+    {
+        VxcMutexLock lock(m_lock);
+        released = std::make_unique<ZebSmartRenderedItemVector>(*m_dependencies);
+        m_dependencies->clear();
+    }
+    released.reset();
     setFlags(DEPENDENCIES_GENERATED, false);
+}
+
+bool ZebRenderedItem::dependenciesComputed() const {
+    VxcMutexLock lock(m_lock);
+    ZebSmartRenderedItemVector::ConstIterator it(*m_dependencies);
+    for (; !it.done(); it.next()) {
+        const ZebRenderedItem* dependency = it.current();
+        if (dependency && !dependency->testFlags(COMPUTED))
+            return false;
+    }
+    return true;
 }
 
 void ZebRenderedItem::setComputed(bool computed) {

@@ -46,10 +46,16 @@ public:
     void setFlags(int32_t mask, bool on);
     // True when any bit of mask is set (low 8 bits only).
     bool testFlags(int32_t mask) const;
-    // Releases every dependency, then clears DEPENDENCIES_GENERATED.
+    // Releases every dependency, then clears DEPENDENCIES_GENERATED. The list
+    // is emptied under the item's lock; the releases come after it.
     void clearDependencies();
+    // True when every dependency is computed (or there is none). Read under
+    // the item's lock, taking each dependency's in turn, so that a worker
+    // computing the item meanwhile cannot empty the list under the reader.
+    bool dependenciesComputed() const;
 
-    // Filled by the render machinery from one thread at a time.
+    // Filled by the render machinery from one thread at a time; emptied by
+    // clearDependencies.
     ZebSmartRenderedItemVector& dependencies() { return *m_dependencies; }
     const ZebSmartRenderedItemVector& dependencies() const { return *m_dependencies; }
 
@@ -64,7 +70,9 @@ public:
 
 private:
     int32_t m_state = 0;
-    mutable VxcMutex m_lock; // guards m_state only
+    // Guards m_state, and the emptying and the reading (dependenciesComputed)
+    // of the dependencies.
+    mutable VxcMutex m_lock;
     std::unique_ptr<ZebSmartRenderedItemVector> m_dependencies;
     std::atomic<ZebEmbeddedRenderedItemContainer*> m_owner; // not counted
 };

@@ -54,14 +54,10 @@ void ZebComputeOrderList::expand(Entries::iterator entry) {
     }
 }
 
+// Under the item's lock: a waiting item may be computed on demand by another
+// worker, which empties its list meanwhile.
 bool ZebComputeOrderList::dependenciesComputed(const ZebRenderedItem& item) {
-    ZebSmartRenderedItemVector::ConstIterator it(item.dependencies());
-    for (; !it.done(); it.next()) {
-        const ZebRenderedItem* dependency = it.current();
-        if (dependency && !dependency->testFlags(ZebRenderedItem::COMPUTED))
-            return false;
-    }
-    return true;
+    return item.dependenciesComputed();
 }
 
 bool ZebComputeOrderList::next(ZebRenderedItemPtr& out) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,6 +111,45 @@ TEST(ZebComputeOrderList, ExpandsAChainLongerThanAnyStackCouldRecurse) {
         out->compute(); // also drops its link, so the chain is not freed recursively
     }
     EXPECT_FALSE(list.next(out));
+}
+
+// A waiting item may be computed on demand by another worker (an upstream
+// computation pulls a tile beyond the dependencies generated for it), which
+// empties its dependency list while next reads it to see whether the item is
+// ready. Here the list holds the only references of the dependencies, so a
+// read of the emptied list meets freed items.
+TEST(ZebComputeOrderList, AWaitingItemComputedByAnotherWorkerIsSkippedSafely) {
+    constexpr int kDependencies = 20000;
+    for (int round = 0; round < 10; ++round) {
+        NamedItemPtr waiting = item("waiting");
+        for (int i = 0; i < kDependencies; ++i) {
+            NamedItemPtr dependency = item("dependency");
+            // Queued elsewhere (not inserted by the expansion); the last one
+            // is not computed, so next walks the whole list.
+            dependency->setFlags(ZebRenderedItem::QUEUED, true);
+            dependency->setFlags(ZebRenderedItem::COMPUTED, i + 1 < kDependencies);
+            waiting->dependencies().add(dependency.get());
+        }
+        ZebComputeOrderList list;
+        list.fill(vectorOf({waiting}));
+        std::atomic<bool> started{false};
+        std::atomic<bool> computed{false};
+        std::thread worker([&] {
+            started = true;
+            waiting->compute();
+            computed = true;
+        });
+        while (!started) {
+        }
+        ZebRenderedItemPtr out;
+        do {
+            EXPECT_FALSE(list.next(out)); // not ready, then computed
+        } while (!computed);
+        worker.join();
+        EXPECT_FALSE(list.next(out));
+        EXPECT_EQ(waiting->dependencies().size(), 0);
+        EXPECT_EQ(list.count(), 1); // the computed entry stays listed
+    }
 }
 
 TEST(ZebComputeOrderList, CopyIsEmpty) {
