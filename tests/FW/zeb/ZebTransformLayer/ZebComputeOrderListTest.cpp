@@ -132,6 +132,8 @@ TEST(ZebComputeOrderList, AWaitingItemComputedByAnotherWorkerIsSkippedSafely) {
         }
         ZebComputeOrderList list;
         list.fill(vectorOf({waiting}));
+        ZebRenderedItemPtr out;
+        EXPECT_FALSE(list.next(out)); // expanded, as by a render's first worker
         std::atomic<bool> started{false};
         std::atomic<bool> computed{false};
         std::thread worker([&] {
@@ -141,7 +143,6 @@ TEST(ZebComputeOrderList, AWaitingItemComputedByAnotherWorkerIsSkippedSafely) {
         });
         while (!started) {
         }
-        ZebRenderedItemPtr out;
         do {
             EXPECT_FALSE(list.next(out)); // not ready, then computed
         } while (!computed);
