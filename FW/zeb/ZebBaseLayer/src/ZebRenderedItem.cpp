@@ -61,6 +61,11 @@ void ZebRenderedItem::clearDependencies() {
     setFlags(DEPENDENCIES_GENERATED, false);
 }
 
+ZebSmartRenderedItemVector ZebRenderedItem::dependencySnapshot() const {
+    VxcMutexLock lock(m_lock);
+    return ZebSmartRenderedItemVector(*m_dependencies);
+}
+
 bool ZebRenderedItem::dependenciesComputed() const {
     VxcMutexLock lock(m_lock);
     ZebSmartRenderedItemVector::ConstIterator it(*m_dependencies);

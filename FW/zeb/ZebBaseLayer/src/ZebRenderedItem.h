@@ -53,6 +53,8 @@ public:
     // the item's lock, taking each dependency's in turn, so that a worker
     // computing the item meanwhile cannot empty the list under the reader.
     bool dependenciesComputed() const;
+    // A counted copy of the dependencies, taken under the item's lock.
+    ZebSmartRenderedItemVector dependencySnapshot() const;
 
     // Filled by the render machinery from one thread at a time; emptied by
     // clearDependencies.

@@ -33,11 +33,13 @@ void ZebComputeOrderList::expand(Entries::iterator entry) {
         Entries::iterator entry;
         ZebSmartRenderedItemVector dependencies; // snapshot, counted
         int32_t next = 0;
-        Frame(Entries::iterator e, const ZebSmartRenderedItemVector& d)
-            : entry(e), dependencies(d) {}
+        // Taken under the item's lock: another render's worker may compute a
+        // shared item meanwhile and empty its list.
+        Frame(Entries::iterator e, const ZebRenderedItem& item)
+            : entry(e), dependencies(item.dependencySnapshot()) {}
     };
     std::list<Frame> stack; // frames keep their address while more are pushed
-    stack.emplace_back(entry, (*entry)->dependencies());
+    stack.emplace_back(entry, **entry);
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next >= top.dependencies.size()) {
@@ -50,7 +52,7 @@ void ZebComputeOrderList::expand(Entries::iterator entry) {
         auto inserted = m_entries.insert(top.entry, dependency);
         ++m_count;
         dependency->setFlags(ZebRenderedItem::QUEUED, true);
-        stack.emplace_back(inserted, dependency->dependencies());
+        stack.emplace_back(inserted, *dependency);
     }
 }
 

@@ -114,42 +114,48 @@ TEST(ZebComputeOrderList, ExpandsAChainLongerThanAnyStackCouldRecurse) {
 }
 
 // A waiting item may be computed on demand by another worker (an upstream
-// computation pulls a tile beyond the dependencies generated for it), which
-// empties its dependency list while next reads it to see whether the item is
-// ready. Here the list holds the only references of the dependencies, so a
-// read of the emptied list meets freed items.
+// computation pulls a tile beyond the dependencies generated for it, or a
+// second render shares the item), which empties its dependency list while
+// next reads it: to see whether the item is ready, or, on a render's first
+// next, to expand the list. Here the item holds the only references of its
+// dependencies, so a read of the emptied list meets freed items.
 TEST(ZebComputeOrderList, AWaitingItemComputedByAnotherWorkerIsSkippedSafely) {
     constexpr int kDependencies = 20000;
-    for (int round = 0; round < 10; ++round) {
-        NamedItemPtr waiting = item("waiting");
-        for (int i = 0; i < kDependencies; ++i) {
-            NamedItemPtr dependency = item("dependency");
-            // Queued elsewhere (not inserted by the expansion); the last one
-            // is not computed, so next walks the whole list.
-            dependency->setFlags(ZebRenderedItem::QUEUED, true);
-            dependency->setFlags(ZebRenderedItem::COMPUTED, i + 1 < kDependencies);
-            waiting->dependencies().add(dependency.get());
+    for (bool expandFirst : {true, false}) {
+        SCOPED_TRACE(expandFirst ? "list expanded" : "while the list expands");
+        for (int round = 0; round < 10; ++round) {
+            NamedItemPtr waiting = item("waiting");
+            for (int i = 0; i < kDependencies; ++i) {
+                NamedItemPtr dependency = item("dependency");
+                // Queued elsewhere (not inserted by the expansion); the last
+                // one is not computed, so next walks the whole list.
+                dependency->setFlags(ZebRenderedItem::QUEUED, true);
+                dependency->setFlags(ZebRenderedItem::COMPUTED, i + 1 < kDependencies);
+                waiting->dependencies().add(dependency.get());
+            }
+            ZebComputeOrderList list;
+            list.fill(vectorOf({waiting}));
+            ZebRenderedItemPtr out;
+            if (expandFirst) {
+                EXPECT_FALSE(list.next(out)); // as by a render's first worker
+            }
+            std::atomic<bool> started{false};
+            std::atomic<bool> computed{false};
+            std::thread worker([&] {
+                started = true;
+                waiting->compute();
+                computed = true;
+            });
+            while (!started) {
+            }
+            do {
+                EXPECT_FALSE(list.next(out)); // not ready, then computed
+            } while (!computed);
+            worker.join();
+            EXPECT_FALSE(list.next(out));
+            EXPECT_EQ(waiting->dependencies().size(), 0);
+            EXPECT_EQ(list.count(), 1); // the computed entry stays listed
         }
-        ZebComputeOrderList list;
-        list.fill(vectorOf({waiting}));
-        ZebRenderedItemPtr out;
-        EXPECT_FALSE(list.next(out)); // expanded, as by a render's first worker
-        std::atomic<bool> started{false};
-        std::atomic<bool> computed{false};
-        std::thread worker([&] {
-            started = true;
-            waiting->compute();
-            computed = true;
-        });
-        while (!started) {
-        }
-        do {
-            EXPECT_FALSE(list.next(out)); // not ready, then computed
-        } while (!computed);
-        worker.join();
-        EXPECT_FALSE(list.next(out));
-        EXPECT_EQ(waiting->dependencies().size(), 0);
-        EXPECT_EQ(list.count(), 1); // the computed entry stays listed
     }
 }
 
