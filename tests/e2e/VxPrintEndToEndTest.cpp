@@ -3,6 +3,7 @@
 // options, and the errors that must leave no spool file behind.
 #include "HostImage.h"
 #include "ResampleReference.h"
+#include "ShellHelpers.h"
 #include "TesseraReader.h"
 
 #include <gtest/gtest.h>
@@ -23,20 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 class EndToEndTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 // vxui as a user runs it: scripts against the document sheet whose
 // transcripts are compared with the references, and the devmode it writes.
+#include "ShellHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,20 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 class VxUiEndToEndTest : public ::testing::Test {
 protected:
