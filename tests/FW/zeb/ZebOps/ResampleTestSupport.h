@@ -195,3 +195,27 @@ inline std::string caseName(const SizeCase& c, int32_t type, const Tiling& t) {
     static const char* const types[] = {"NEAREST", "BILINEAR", "BICUBIC"};
     return std::string(c.name) + ", " + types[type] + ", tiles " + t.name;
 }
+
+// Runs an op over every size case, resampling type (0 NEAREST, 1 BILINEAR,
+// 2 BICUBIC) and output tiling, and checks it against `expected(in, c, type)`.
+// `makeOp(input, c, type)` makes a fresh op each time: lazy tables are built
+// by the first rectangle, whatever it is. Each case takes the next `seed` for
+// its random input; `trace` is added to every case's name.
+template <class T, class Expected, class MakeOp>
+void expectEverySizeCase(uint32_t& seed, const std::string& trace, Expected expected,
+                         MakeOp makeOp) {
+    for (const SizeCase& c : kSizeCases) {
+        RefImage<T> in = randomImage<T>(c.inWidth, c.inHeight, c.bands, seed++);
+        for (int32_t type = 0; type < 3; ++type) {
+            const RefImage<T> want = expected(in, c, type);
+            for (const Tiling& tiling : kTilings) {
+                SCOPED_TRACE(caseName(c, type, tiling) + trace);
+                ZebImageOpPtr op =
+                    makeOp(callerImage(in, c.layout, c.tileWidth, c.tileHeight), c, type);
+                ZebOpInfo info;
+                ASSERT_TRUE(op->getOutputInfo(info, 0)) << info.status().getText();
+                expectOutput(*op, want, tiling, c.layout);
+            }
+        }
+    }
+}

@@ -57,23 +57,16 @@ TYPED_TEST(ZebIntResampleOpTTyped, MatchesTheReferenceWholeAndTileByTile) {
     using T = TypeParam;
     uint32_t seed = 100;
     for (const FixedRange<T>& range : rangesOf<T>()) {
-        for (const SizeCase& c : kSizeCases) {
-            RefImage<T> in = randomImage<T>(c.inWidth, c.inHeight, c.bands, seed++);
-            for (int32_t type = 0; type < 3; ++type) {
-                const RefImage<T> expected =
-                    expectedFixed(in, c.outWidth, c.outHeight, type, range);
-                for (const Tiling& tiling : kTilings) {
-                    SCOPED_TRACE(caseName(c, type, tiling) + ", range " + range.name);
-                    Zeb2DImagePtr image = callerImage(in, c.layout, c.tileWidth, c.tileHeight);
-                    VxcSmartPtr<ZebIntResampleOpT<T>> op(new ZebIntResampleOpT<T>(
-                        image, c.outWidth, c.outHeight, static_cast<ZebResamplingType::Enum>(type),
-                        range.low, range.high));
-                    ZebOpInfo info;
-                    ASSERT_TRUE(op->getOutputInfo(info, 0)) << info.status().getText();
-                    expectOutput(*op, expected, tiling, c.layout);
-                }
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(expectEverySizeCase<T>(
+            seed, std::string(", range ") + range.name,
+            [&](const RefImage<T>& in, const SizeCase& c, int32_t type) {
+                return expectedFixed(in, c.outWidth, c.outHeight, type, range);
+            },
+            [&](const Zeb2DImagePtr& image, const SizeCase& c, int32_t type) {
+                return ZebImageOpPtr(new ZebIntResampleOpT<T>(
+                    image, c.outWidth, c.outHeight, static_cast<ZebResamplingType::Enum>(type),
+                    range.low, range.high));
+            }));
     }
 }
 

@@ -49,24 +49,16 @@ TYPED_TEST_SUITE(ZebResampleOpTTyped, ElementTypes);
 TYPED_TEST(ZebResampleOpTTyped, MatchesTheReferenceWholeAndTileByTile) {
     using T = TypeParam;
     uint32_t seed = 1;
-    for (const SizeCase& c : kSizeCases) {
-        RefImage<T> in = randomImage<T>(c.inWidth, c.inHeight, c.bands, seed++);
-        for (int32_t type = 0; type < 3; ++type) {
-            const RefImage<T> expected = expectedFloat(in, c.outWidth, c.outHeight, type);
-            for (const Tiling& tiling : kTilings) {
-                SCOPED_TRACE(caseName(c, type, tiling));
-                // A fresh op each time: the lazy tables are built by the first
-                // rectangle, whatever it is.
-                VxcSmartPtr<ZebResampleOpT<T>> op(new ZebResampleOpT<T>(
-                    callerImage(in, c.layout, c.tileWidth, c.tileHeight), c.outWidth, c.outHeight,
-                    static_cast<ZebResamplingType::Enum>(type), ClampRange<T>::low,
-                    ClampRange<T>::high));
-                ZebOpInfo info;
-                ASSERT_TRUE(op->getOutputInfo(info, 0)) << info.status().getText();
-                expectOutput(*op, expected, tiling, c.layout);
-            }
-        }
-    }
+    expectEverySizeCase<T>(
+        seed, "",
+        [](const RefImage<T>& in, const SizeCase& c, int32_t type) {
+            return expectedFloat(in, c.outWidth, c.outHeight, type);
+        },
+        [](const Zeb2DImagePtr& image, const SizeCase& c, int32_t type) {
+            return ZebImageOpPtr(new ZebResampleOpT<T>(image, c.outWidth, c.outHeight,
+                                                       static_cast<ZebResamplingType::Enum>(type),
+                                                       ClampRange<T>::low, ClampRange<T>::high));
+        });
 }
 
 // Worked examples of the interpolation and rounding rules, one row or a pair
