@@ -5,6 +5,7 @@
 // values) makes of the image, and a banded page equals the whole one.
 #include "HostImage.h"
 #include "ResampleReference.h"
+#include "ShellHelpers.h"
 #include "TesseraReader.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +27,9 @@ namespace {
 constexpr int kPageWidth = 96, kPageHeight = 120; // 8x10in at 12 dpi
 constexpr int kLeft = 5, kTop = 7, kRight = 90, kBottom = 100;
 
-std::string quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 int run(const std::string& command) {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void unpack555(int v, U8 out[3]) {
