@@ -7,6 +7,7 @@
 #include "PV_DDIhook.h"
 #include "PV_EventLog.h"
 #include "PV_Rgb555.h"
+#include "PV_RowLoop.h"
 #include "PV_SafeString.h"
 #include "PV_Tessera.h"
 
@@ -27,11 +28,6 @@ const BYTE* rowOf(const SURFOBJ* pso, LONG y) {
     return static_cast<const BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta;
 }
 
-// The row loops are plain loops over a row that the compiler vectorises;
-// reading every third byte takes a byte shuffle (SSSE3 and later), so they
-// are also built for AVX2 and the processor picks its version at load.
-#define VX_ROW_LOOP __attribute__((target_clones("avx2", "default")))
-
 // The grey levels of one row: GreyLevel of every pixel.
 VX_ROW_LOOP void greyRow(const BYTE* __restrict p, BYTE* __restrict out, LONG width) {
     for (LONG x = 0; x < width; ++x)
@@ -50,8 +46,6 @@ VX_ROW_LOOP void packRow(const BYTE* __restrict p, WORD* __restrict out, LONG wi
         out[x] = static_cast<WORD>((top << 10) | ((b1 >> 3) << 5) | (b2 >> 3));
     }
 }
-
-#undef VX_ROW_LOOP
 
 } // namespace
 

@@ -3,9 +3,11 @@
 #include "DicomPdev.h"
 #include "PV_EventLog.h"
 #include "PV_Rgb555.h"
+#include "PV_RowLoop.h"
 
 #include "ZebMemorySinkOperation.h"
 #include "ZebMemorySourceOperation.h"
+#include "ZebResampleOpBase.h"
 #include "ZebResampleOperation.h"
 
 #include "ZebImageRenderParmsDesc.h"
@@ -81,11 +83,59 @@ ZebResamplingType::Enum resamplingTypeOf(INT magnificationType) {
     }
 }
 
-// The 15-bit page mode codes 12-bit grey levels: an interpolated value
-// outside 0..4095 (bicubic overshoot at an edge) would unpack to a bright
-// speck or fill bits the page does not store.
-WORD clampTwelveBit(int16_t value) {
-    return static_cast<WORD>(std::clamp<int>(value, 0, 4095));
+// The source rows [first, end) that the rows of `region` of the scaled image
+// read, as the resampling declares them, with two rows to spare: a band of a
+// banded page converts and packs only its own part of the source, and the
+// rows outside it are zero.
+struct SourceRows {
+    int32_t first = 0;
+    int32_t end = 0;
+};
+
+SourceRows sourceRowsOf(int32_t sourceWidth, int32_t sourceHeight, int32_t destWidth,
+                        int32_t destHeight, const PixelSpan& region, INT magnificationType) {
+    const ZebPixelRect needed = ZebResampleOpBase::inputRect(
+        sourceWidth, sourceHeight, destWidth, destHeight, resamplingTypeOf(magnificationType),
+        ZebPixelRect(static_cast<int32_t>(region.left), static_cast<int32_t>(region.top),
+                     static_cast<int32_t>(region.width()), static_cast<int32_t>(region.height())));
+    SourceRows rows;
+    rows.first = std::clamp<int64_t>(int64_t{needed.y} - 2, 0, sourceHeight);
+    rows.end = std::clamp<int64_t>(int64_t{needed.y} + needed.height + 2, rows.first, sourceHeight);
+    return rows;
+}
+
+// One row of the scaled image into the surface, each pixel's bytes reversed.
+VX_ROW_LOOP void reverseRow(const BYTE* __restrict in, BYTE* __restrict out, int64_t pixels) {
+    for (int64_t x = 0; x < pixels; ++x) {
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+    }
+}
+
+// One row of 15-bit values into the surface: UnpackRgb555 of each value,
+// its bytes in the surface's order (the reverse of the source buffer's). The 15-bit page mode codes 12-bit grey levels: a
+// bicubic value outside 0..4095 (overshoot at an edge) would unpack to a
+// bright speck or fill bits the page does not store, so it is clamped.
+VX_ROW_LOOP void unpackRow(const int16_t* __restrict in, BYTE* __restrict out, int64_t pixels,
+                           bool clampTwelveBits) {
+    for (int64_t x = 0; x < pixels; ++x) {
+        const int v = clampTwelveBits ? std::clamp<int>(in[x], 0, 4095) : in[x];
+        out[3 * x] = static_cast<BYTE>((v >> 7) & 0xF8);
+        out[3 * x + 1] = static_cast<BYTE>((v >> 2) & 0xF8);
+        out[3 * x + 2] = static_cast<BYTE>(static_cast<unsigned>(v) << 3);
+    }
+}
+
+// The rows of `visible` that lie in the surface, each written by `copyRow`
+// (buffer row, surface row, first buffer column, first surface column, pixels).
+template <typename CopyRow>
+void forEachSurfaceRow(SURFOBJ* psoDest, const PixelSpan& visible, CopyRow&& copyRow) {
+    const SurfacePixels dest(psoDest);
+    const PixelSpan area = visible.intersect(PixelSpan::of(dest));
+    for (int64_t y = area.top; y < area.bottom; ++y)
+        if (BYTE* row = dest.row(y))
+            copyRow(y - visible.top, row + area.left * 3, area.left - visible.left, area.width());
 }
 
 } // namespace
@@ -147,20 +197,25 @@ bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceW
                      int32_t sourceHeight, int32_t destWidth, int32_t destHeight,
                      const PixelSpan& region, INT magnificationType, bool bits15) noexcept {
     const ZebResamplingType::Enum type = resamplingTypeOf(magnificationType);
-    const bool packed15 = bits15 && (magnificationType == 0 || magnificationType == 1);
+    const bool packed15 = IsPacked15Stretch(magnificationType, bits15);
     const size_t sourcePixels = static_cast<size_t>(sourceWidth) * sourceHeight;
-    const size_t regionPixels = static_cast<size_t>(region.width()) * region.height();
     // The source's tile refers to the packed values: they are freed only
     // after the graph, when this function returns.
     std::unique_ptr<int16_t[]> packed;
     return reportingFailures([&] {
         ZebRectBufferPtr input;
         if (packed15) {
+            const SourceRows rows = sourceRowsOf(sourceWidth, sourceHeight, destWidth, destHeight,
+                                                 region, magnificationType);
+            const auto rowValues = static_cast<size_t>(sourceWidth);
+            const size_t first = rows.first * rowValues, end = rows.end * rowValues;
             packed.reset(new int16_t[sourcePixels]);
-            for (size_t i = 0; i < sourcePixels; ++i) {
+            std::fill(packed.get(), packed.get() + first, int16_t{0});
+            for (size_t i = first; i < end; ++i) {
                 const BYTE* c = sourceBuffer + 3 * i;
                 packed[i] = static_cast<int16_t>(PackRgb555(c[2], c[1], c[0]));
             }
+            std::fill(packed.get() + end, packed.get() + sourcePixels, int16_t{0});
             input = new ZebRectBuffer(sourceWidth, sourceHeight, 1, ZebLayout::PIXEL_INTERLEAVED,
                                       ZebDataType::SHORT, packed.get(), false);
         } else {
@@ -172,8 +227,17 @@ bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceW
         VxcSmartPtr<ZebResampleOperation> resample(new ZebResampleOperation(source, 1.0, type));
         resample->setSize(ZebValue(destWidth, ZEB_UNIT_PIXEL), ZebValue(destHeight, ZEB_UNIT_PIXEL),
                           ZebResamplingMode::SCALEXY);
+        // The sink renders straight into the caller's buffer: the region's
+        // pixels, rows without padding, in the input's element type.
+        const auto regionWidth = static_cast<int32_t>(region.width());
+        const auto regionHeight = static_cast<int32_t>(region.height());
+        const ZebRectBufferPtr output =
+            packed15 ? new ZebRectBuffer(regionWidth, regionHeight, 1, ZebLayout::PIXEL_INTERLEAVED,
+                                         ZebDataType::SHORT, destBuffer, false)
+                     : new ZebRectBuffer(regionWidth, regionHeight, 3, ZebLayout::PIXEL_INTERLEAVED,
+                                         ZebDataType::UCHAR, destBuffer, false);
         VxcSmartPtr<ZebMemorySinkOperation> sink(
-            new ZebMemorySinkOperation(ZebTransformPtr(resample), ZebRectBufferPtr()));
+            new ZebMemorySinkOperation(ZebTransformPtr(resample), output));
 
         // The whole image is the sink's default request; a part is asked
         // for as a region of the resampled space at its full resolution.
@@ -193,27 +257,9 @@ bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceW
         sink->render(request, zebDefaultRenderContext);
 
         const ZebRectBufferPtr result = sink->getBuffer();
-        if (!result)
-            ZEB_THROW(3, "The stretch's memory sink holds no buffer after its render");
-        const ZebPixelRect rect = result->rect();
-        const size_t resultPixels = static_cast<size_t>(std::max(rect.width, 0)) *
-                                    static_cast<size_t>(std::max(rect.height, 0));
-        const size_t pixels = std::min(resultPixels, regionPixels);
-        if (packed15) {
-            const auto* values = reinterpret_cast<const int16_t*>(result->data());
-            for (size_t i = 0; i < pixels; ++i) {
-                const WORD v = type == ZebResamplingType::BICUBIC ? clampTwelveBit(values[i])
-                                                                  : static_cast<WORD>(values[i]);
-                BYTE u0, u1, u2;
-                UnpackRgb555(v, &u0, &u1, &u2);
-                BYTE* out = destBuffer + 3 * i;
-                out[0] = u2;
-                out[1] = u1;
-                out[2] = u0;
-            }
-        } else {
-            std::memcpy(destBuffer, result->data(), pixels * 3);
-        }
+        if (result != output || result->rect().width != regionWidth ||
+            result->rect().height != regionHeight)
+            ZEB_THROW(3, "The stretch's memory sink did not render into the stretch's buffer");
         // Released downstream first; the input buffer goes with `input`.
         sink.release();
         resample.release();
@@ -222,23 +268,26 @@ bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceW
     });
 }
 
+bool IsPacked15Stretch(INT magnificationType, bool bits15) {
+    return bits15 && (magnificationType == 0 || magnificationType == 1);
+}
+
 void CopyRgbToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const BYTE* buffer) {
-    const SurfacePixels dest(psoDest);
-    const PixelSpan area = visible.intersect(PixelSpan::of(dest));
     const size_t rowBytes = static_cast<size_t>(visible.width()) * 3;
-    for (int64_t y = area.top; y < area.bottom; ++y) {
-        BYTE* row = dest.row(y);
-        if (!row)
-            continue;
-        const BYTE* in = buffer + static_cast<size_t>(y - visible.top) * rowBytes +
-                         (area.left - visible.left) * 3;
-        BYTE* out = row + area.left * 3;
-        for (int64_t x = area.left; x < area.right; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    }
+    forEachSurfaceRow(psoDest, visible,
+                      [&](int64_t j, BYTE* out, int64_t column, int64_t pixels) {
+                          reverseRow(buffer + j * rowBytes + column * 3, out, pixels);
+                      });
+}
+
+void CopyPacked15ToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const int16_t* values,
+                           INT magnificationType) {
+    const bool clamp = resamplingTypeOf(magnificationType) == ZebResamplingType::BICUBIC;
+    const auto rowValues = static_cast<size_t>(visible.width());
+    forEachSurfaceRow(psoDest, visible,
+                      [&](int64_t j, BYTE* out, int64_t column, int64_t pixels) {
+                          unpackRow(values + j * rowValues + column, out, pixels, clamp);
+                      });
 }
 
 void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDest, CLIPOBJ* pco,
@@ -256,7 +305,10 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
     const PixelSpan region = {visible.left - d.left, visible.top - d.top, visible.right - d.left,
                               visible.bottom - d.top};
 
-    std::vector<BYTE> sourceBuffer, destBuffer;
+    const bool packed15 = IsPacked15Stretch(magnification, bits15);
+    // The destination buffer is written whole by the render before it is
+    // read, so it is not cleared first.
+    std::unique_ptr<BYTE[]> sourceBuffer, destBuffer;
     bool filled = false;
     reportingFailures([&] {
         // The scaled image itself is never held whole: its sides only must
@@ -264,15 +316,31 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
         checkFrameworkSize(s.width(), s.height(), 3, "stretch source");
         checkScaledSize(d.width(), d.height());
         checkFrameworkSize(region.width(), region.height(), 3, "stretched part");
-        sourceBuffer.resize(static_cast<size_t>(s.width() * s.height() * 3));
-        destBuffer.resize(static_cast<size_t>(region.width() * region.height() * 3));
-        ConvertSourceToRgb(psoSrc, *prclSrc, sourceBuffer.data(), pxlo,
-                           static_cast<int32_t>(s.width()), static_cast<int32_t>(s.height()));
-        filled =
-            ResampleWithZeb(sourceBuffer.data(), destBuffer.data(), static_cast<int32_t>(s.width()),
-                            static_cast<int32_t>(s.height()), static_cast<int32_t>(d.width()),
-                            static_cast<int32_t>(d.height()), region, magnification, bits15);
+        const auto sourceWidth = static_cast<int32_t>(s.width());
+        const auto sourceHeight = static_cast<int32_t>(s.height());
+        const auto destWidth = static_cast<int32_t>(d.width());
+        const auto destHeight = static_cast<int32_t>(d.height());
+        const SourceRows rows = sourceRowsOf(sourceWidth, sourceHeight, destWidth, destHeight,
+                                             region, magnification);
+        const size_t rowBytes = static_cast<size_t>(sourceWidth) * 3;
+        sourceBuffer.reset(new BYTE[rowBytes * static_cast<size_t>(sourceHeight)]);
+        destBuffer.reset(
+            new BYTE[static_cast<size_t>(region.width() * region.height() * (packed15 ? 2 : 3))]);
+        BYTE* const firstRow = sourceBuffer.get() + rows.first * rowBytes;
+        BYTE* const endRow = sourceBuffer.get() + rows.end * rowBytes;
+        std::memset(sourceBuffer.get(), 0, rows.first * rowBytes);
+        const RECTL needed = {prclSrc->left, prclSrc->top + rows.first, prclSrc->right,
+                              prclSrc->top + rows.end};
+        ConvertSourceToRgb(psoSrc, needed, firstRow, pxlo, sourceWidth, rows.end - rows.first);
+        std::memset(endRow, 0, (sourceHeight - rows.end) * rowBytes);
+        filled = ResampleWithZeb(sourceBuffer.get(), destBuffer.get(), sourceWidth, sourceHeight,
+                                 destWidth, destHeight, region, magnification, bits15);
     });
-    if (filled)
-        CopyRgbToSurface(psoDest, visible, destBuffer.data());
+    if (!filled)
+        return;
+    if (packed15)
+        CopyPacked15ToSurface(psoDest, visible, reinterpret_cast<const int16_t*>(destBuffer.get()),
+                              magnification);
+    else
+        CopyRgbToSurface(psoDest, visible, destBuffer.get());
 }

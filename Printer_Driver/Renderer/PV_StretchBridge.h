@@ -3,12 +3,14 @@
 // pixels, wrapped without copying in a rectangle buffer (or, in the 15-bit
 // mode with bilinear or bicubic interpolation, packed into one 16-bit band),
 // and rendered through MemSource -> Resample -> MemSink on the calling
-// thread; the result is copied into the destination surface inside the clip
-// bounds. Nothing survives the call.
+// thread straight into the destination buffer, which is then copied into the
+// destination surface inside the clip bounds (in the 15-bit path the copy
+// unpacks the 16-bit values). Nothing survives the call.
 //
 // Only the part of the destination rectangle inside the clip bounds and the
 // surface is rendered: GDI replays a stretch into every band of a banded
-// page with the band as clip, and each band then costs only its own rows.
+// page with the band as clip, and each band then costs only its own rows
+// and the source rows they read (the others are zero).
 // Every op's output pixel depends only on its own position, so a band holds
 // the bytes of the whole render.
 #pragma once
@@ -40,11 +42,17 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
 void ConvertSourceToRgb(SURFOBJ* psoSrc, const RECTL& source, BYTE* buffer, XLATEOBJ* pxlo,
                         int32_t width, int32_t height);
 
+// Whether a stretch takes the 15-bit path: Image_15bpp with bilinear (0) or
+// bicubic (1) interpolation.
+bool IsPacked15Stretch(INT magnificationType, bool bits15);
+
 // Scales the source buffer (sourceWidth x sourceHeight, 3 bytes a pixel) to
-// destWidth x destHeight and writes the part `region` of the scaled image
-// (inside 0, 0, destWidth, destHeight) into `destBuffer` (region width x
-// height pixels of 3 bytes). False after an error, which it reports; the
-// destination buffer may then be partly written. Never throws.
+// destWidth x destHeight and renders the part `region` of the scaled image
+// (inside 0, 0, destWidth, destHeight) into `destBuffer`: region width x
+// height pixels, rows without padding, of 3 bytes, or in the 15-bit path
+// (IsPacked15Stretch) of one 16-bit value (the buffer then 2-byte aligned).
+// False after an error, which it reports; the destination buffer may then be
+// partly written. Never throws.
 bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceWidth,
                      int32_t sourceHeight, int32_t destWidth, int32_t destHeight,
                      const PixelSpan& region, INT magnificationType, bool bits15) noexcept;
@@ -54,6 +62,13 @@ bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceW
 // surface with each pixel's bytes reversed; only pixels inside the surface
 // are written.
 void CopyRgbToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const BYTE* buffer);
+
+// The same for the 15-bit path's values (one a pixel): the surface pixel of
+// value v is (u0, u1, u2) of UnpackRgb555 (v), the reverse of the source
+// order's (u2, u1, u0); a bicubic value is first clamped to the 12-bit grey
+// levels 0..4095.
+void CopyPacked15ToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const int16_t* values,
+                           INT magnificationType);
 
 // The destination pixels a stretch writes: the destination rectangle, the
 // clip object's bounds (whatever its complexity; edges put in order) and the

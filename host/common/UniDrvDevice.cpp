@@ -7,11 +7,20 @@
 namespace {
 
 // The live devices. A job has one or two, so a scan is the quickest lookup;
-// DrvWriteSpoolBuf runs once per pixel in the 15-bit mode. UniDrv calls a
-// device context's functions one at a time, as the plug-in's hooks do.
+// DrvWriteSpoolBuf runs once per pixel in the 15-bit mode, so the scan is
+// inlined there. UniDrv calls a device context's functions one at a time, as
+// the plug-in's hooks do.
 std::vector<UniDrvDevice*>& devices() {
     static std::vector<UniDrvDevice*> list;
     return list;
+}
+std::vector<UniDrvDevice*>& g_devices = devices();
+
+UniDrvDevice* findDevice(const void* pdevobj) {
+    for (UniDrvDevice* device : g_devices)
+        if (&device->devobj == pdevobj)
+            return device;
+    return nullptr;
 }
 
 } // namespace
@@ -45,15 +54,11 @@ UniDrvDevice::~UniDrvDevice() {
 }
 
 UniDrvDevice* UniDrvDevice::of(const void* pdevobj) {
-    static std::vector<UniDrvDevice*>& list = devices();
-    for (UniDrvDevice* device : list)
-        if (&device->devobj == pdevobj)
-            return device;
-    return nullptr;
+    return findDevice(pdevobj);
 }
 
 DWORD APIENTRY UniDrvDevice::writeSpoolBuf(PDEVOBJ pdevobj, PVOID buffer, DWORD size) {
-    UniDrvDevice* device = of(pdevobj);
+    UniDrvDevice* device = findDevice(pdevobj);
     if (!device || !device->m_spool || (!buffer && size))
         return 0;
     if (device->m_spool->append(buffer, size))

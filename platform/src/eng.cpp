@@ -60,16 +60,27 @@ BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
     }
     BYTE pixel[4] = {static_cast<BYTE>(iColor), static_cast<BYTE>(iColor >> 8),
                      static_cast<BYTE>(iColor >> 16), static_cast<BYTE>(iColor >> 24)};
+    const bool oneByte =
+        bytes == 1 ||
+        (pixel[0] == pixel[1] && pixel[1] == pixel[2] && (bytes < 4 || pixel[2] == pixel[3]));
+    auto rowAt = [&](LONG y) {
+        return static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * delta +
+               static_cast<ptrdiff_t>(left) * bytes;
+    };
+    // A colour of several different bytes is laid out once, in the first
+    // row, and copied into the others.
+    const BYTE* pattern = nullptr;
     for (LONG y = top; y < bottom; ++y) {
-        BYTE* row = static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta;
-        BYTE* p = row + static_cast<ptrdiff_t>(left) * bytes;
-        if (bytes == 1 ||
-            (pixel[0] == pixel[1] && pixel[1] == pixel[2] && (bytes < 4 || pixel[2] == pixel[3]))) {
-            std::memset(p, pixel[0], static_cast<size_t>(right - left) * bytes);
-            continue;
+        BYTE* p = rowAt(y);
+        if (oneByte) {
+            std::memset(p, pixel[0], static_cast<size_t>(rowBytes));
+        } else if (pattern) {
+            std::memcpy(p, pattern, static_cast<size_t>(rowBytes));
+        } else {
+            for (LONG x = left; x < right; ++x)
+                std::memcpy(p + static_cast<ptrdiff_t>(x - left) * bytes, pixel, bytes);
+            pattern = p;
         }
-        for (LONG x = left; x < right; ++x, p += bytes)
-            std::memcpy(p, pixel, bytes);
     }
     return TRUE;
 }

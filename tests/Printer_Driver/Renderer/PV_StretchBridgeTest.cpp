@@ -276,6 +276,43 @@ TEST_F(StretchBridgeTest, ClippedPartsHoldTheBytesOfTheWholeRender) {
     EXPECT_TRUE(events().empty());
 }
 
+TEST_F(StretchBridgeTest, BandsOfATallSourceHoldTheBytesOfTheWholeRender) {
+    // A band converts only the source rows its own rows read: enlarged,
+    // reduced (a band then reads several times its height of source rows)
+    // and from a source rectangle below the bitmap's top row.
+    SourceBitmap src = noise(5, 70, 11);
+    struct Scale {
+        const char* name;
+        RECTL source;
+        LONG rows;
+    };
+    const Scale scales[] = {
+        {"enlarged", {0, 0, 5, 70}, 97}, {"reduced", {0, 0, 5, 70}, 23}, {"inner rows", {1, 9, 5, 61}, 31}};
+    for (const Scale& scale : scales)
+        for (bool bits15 : {false, true})
+            for (INT magnification : {0, 1, 2}) {
+                SCOPED_TRACE(std::string(scale.name) + (bits15 ? " 15-bit " : " ") +
+                             magnificationName(magnification));
+                setMode(magnification, bits15);
+                const RECTL destRect = {0, 0, 6, scale.rows};
+                SURFOBJ whole = device.surface(6, scale.rows);
+                CLIPOBJ all{};
+                all.rclBounds = destRect;
+                draw(whole, src, destRect, scale.source, &all);
+                for (LONG bandRows : {1, 4, 9}) {
+                    SURFOBJ banded = device.surface(6, scale.rows);
+                    for (LONG top = 0; top < scale.rows; top += bandRows) {
+                        CLIPOBJ band{};
+                        band.iDComplexity = DC_RECT;
+                        band.rclBounds = {0, top, 6, std::min(top + bandRows, scale.rows)};
+                        draw(banded, src, destRect, scale.source, &band);
+                    }
+                    ASSERT_EQ(bytesOf(banded), bytesOf(whole)) << "bands of " << bandRows;
+                }
+            }
+    EXPECT_TRUE(events().empty());
+}
+
 TEST_F(StretchBridgeTest, FifteenBitBicubicStaysInTwelveBits) {
     // A hard edge from level 0 to 4095 overshoots under bicubic interpolation.
     setMode(1, true);
