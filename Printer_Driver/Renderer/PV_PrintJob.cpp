@@ -111,8 +111,7 @@ void WriteBandRows(SURFOBJ* pso, LONG rows) {
         std::vector<WORD> values(static_cast<size_t>(width));
         for (LONG y = 0; y < rows; ++y) {
             packRow(rowOf(pso, y), values.data(), width);
-            for (LONG x = 0; x < width; ++x)
-                SpoolWrite(pdevobj, &values[static_cast<size_t>(x)], 2);
+            SpoolWriteEachWord(pdevobj, values.data(), width);
         }
         break;
     }

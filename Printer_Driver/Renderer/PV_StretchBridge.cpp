@@ -18,6 +18,7 @@
 #include "ZebCoreMiscFunctions.h"
 #include "ZebError.h"
 #include "ZebRectBuffer.h"
+#include "ZebSimpleDataOrg.h"
 
 #include "VxcError.h"
 
@@ -193,79 +194,196 @@ void ConvertSourceToRgb(SURFOBJ* psoSrc, const RECTL& source, BYTE* buffer, XLAT
     }
 }
 
-bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceWidth,
-                     int32_t sourceHeight, int32_t destWidth, int32_t destHeight,
-                     const PixelSpan& region, INT magnificationType, bool bits15) noexcept {
+namespace {
+
+// A buffer over `memory` that holds the region's pixels, rows without
+// padding, in the element type of the render's input.
+ZebRectBufferPtr bufferOver(BYTE* memory, const PixelSpan& region, bool packed15) {
+    const auto width = static_cast<int32_t>(region.width());
+    const auto height = static_cast<int32_t>(region.height());
+    if (packed15)
+        return new ZebRectBuffer(width, height, 1, ZebLayout::PIXEL_INTERLEAVED, ZebDataType::SHORT,
+                                 memory, false);
+    return new ZebRectBuffer(width, height, 3, ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR,
+                             memory, false);
+}
+
+bool g_failRenderForTesting = false;
+
+// Renders the part `region` of the scaled source into `output`, a buffer of
+// the region's size in the input's element type. Throws what the framework
+// throws.
+void renderScaled(const BYTE* sourceBuffer, const ZebRectBufferPtr& output, int32_t sourceWidth,
+                  int32_t sourceHeight, int32_t destWidth, int32_t destHeight,
+                  const PixelSpan& region, INT magnificationType, bool bits15) {
     const ZebResamplingType::Enum type = resamplingTypeOf(magnificationType);
     const bool packed15 = IsPacked15Stretch(magnificationType, bits15);
     const size_t sourcePixels = static_cast<size_t>(sourceWidth) * sourceHeight;
-    // The source's tile refers to the packed values: they are freed only
-    // after the graph, when this function returns.
+    // The source's tile refers to the packed values: they are freed after
+    // the graph, which is declared below them.
     std::unique_ptr<int16_t[]> packed;
+    ZebRectBufferPtr input;
+    if (packed15) {
+        const SourceRows rows = sourceRowsOf(sourceWidth, sourceHeight, destWidth, destHeight,
+                                             region, magnificationType);
+        const auto rowValues = static_cast<size_t>(sourceWidth);
+        const size_t first = rows.first * rowValues, end = rows.end * rowValues;
+        packed.reset(new int16_t[sourcePixels]);
+        std::fill(packed.get(), packed.get() + first, int16_t{0});
+        for (size_t i = first; i < end; ++i) {
+            const BYTE* c = sourceBuffer + 3 * i;
+            packed[i] = static_cast<int16_t>(PackRgb555(c[2], c[1], c[0]));
+        }
+        std::fill(packed.get() + end, packed.get() + sourcePixels, int16_t{0});
+        input = new ZebRectBuffer(sourceWidth, sourceHeight, 1, ZebLayout::PIXEL_INTERLEAVED,
+                                  ZebDataType::SHORT, packed.get(), false);
+    } else {
+        // The framework adopts the caller's pixels; none is copied.
+        input = new ZebRectBuffer(sourceWidth, sourceHeight, 3, ZebLayout::PIXEL_INTERLEAVED,
+                                  ZebDataType::UCHAR, const_cast<BYTE*>(sourceBuffer), false);
+    }
+    ZebTransformPtr source(new ZebMemorySourceOperation(input));
+    VxcSmartPtr<ZebResampleOperation> resample(new ZebResampleOperation(source, 1.0, type));
+    resample->setSize(ZebValue(destWidth, ZEB_UNIT_PIXEL), ZebValue(destHeight, ZEB_UNIT_PIXEL),
+                      ZebResamplingMode::SCALEXY);
+    // The sink renders straight into the caller's buffer.
+    VxcSmartPtr<ZebMemorySinkOperation> sink(
+        new ZebMemorySinkOperation(ZebTransformPtr(resample), output));
+
+    // The whole image is the sink's default request; a part is asked for as
+    // a region of the resampled space at its full resolution.
+    ZebDataDescPtr request;
+    if (region.left != 0 || region.top != 0 || region.width() != destWidth ||
+        region.height() != destHeight) {
+        VxcSmartPtr<ZebXyCoordSpace> space = resample->getCoordSpace(0)->cloneXy();
+        uint32_t w = 0, h = 0;
+        space->getMaxResolution(w, h);
+        space->selectResolution(w, h);
+        request = new ZebImageRenderParmsDesc(
+            new ZebXySimpleRegion(space, ZebPixelRect(static_cast<int32_t>(region.left),
+                                                      static_cast<int32_t>(region.top),
+                                                      static_cast<int32_t>(region.width()),
+                                                      static_cast<int32_t>(region.height()))));
+    }
+    sink->render(request, zebDefaultRenderContext);
+    if (g_failRenderForTesting)
+        ZEB_THROW(3, "The stretch's render failed as a test asked");
+
+    const ZebRectBufferPtr result = sink->getBuffer();
+    if (result != output || result->rect().width != region.width() ||
+        result->rect().height != region.height())
+        ZEB_THROW(3, "The stretch's memory sink did not render into the stretch's buffer");
+    // Released downstream first; the input buffer goes with `input`.
+    sink.release();
+    resample.release();
+    source.release();
+    input.release();
+}
+
+// The visible area of a 24-bit surface as a buffer that the render fills in
+// place, its bands in the surface's byte order (the reverse of the source
+// buffer's): top-down rows whose step holds whole pixels, inside the
+// surface's memory. Null for any other surface.
+ZebRectBufferPtr surfaceAsBuffer(SURFOBJ* psoDest, const PixelSpan& visible) {
+    const SurfacePixels dest(psoDest);
+    if (!psoDest || psoDest->iBitmapFormat != BMF_24BPP || psoDest->lDelta <= 0 ||
+        psoDest->lDelta % 3 != 0)
+        return ZebRectBufferPtr();
+    const int64_t rowPixels = psoDest->lDelta / 3;
+    if (rowPixels < dest.width() ||
+        int64_t{psoDest->lDelta} * visible.height() > kFrameworkMaxBytes)
+        return ZebRectBufferPtr();
+    BYTE* const first = dest.row(visible.top);
+    if (!first || !dest.row(visible.bottom - 1))
+        return ZebRectBufferPtr();
+    const ZebSimpleDataOrg rows(static_cast<int32_t>(rowPixels),
+                                static_cast<int32_t>(visible.height()), ZebDataType::UCHAR, 3,
+                                ZebLayout::PIXEL_INTERLEAVED);
+    const int32_t surfaceOrder[3] = {2, 1, 0};
+    const ZebDataOrgPtr reversed(new ZebSimpleDataOrg(rows, 3, surfaceOrder));
+    return new ZebRectBuffer(reversed,
+                             ZebPixelRect(0, 0, static_cast<int32_t>(visible.width()),
+                                          static_cast<int32_t>(visible.height())),
+                             first + visible.left * 3, false);
+}
+
+// In the 15-bit path, a buffer for the visible area's values in the second
+// and third of the area's own memory, which must be one block of top-down
+// rows without padding: the values of row r then lie beyond the pixels of
+// the rows before it, so the rows can be unpacked one after another into
+// the same memory (unpackInPlace). Null for any other surface.
+ZebRectBufferPtr surfaceTailAsValues(SURFOBJ* psoDest, const PixelSpan& visible) {
+    const SurfacePixels dest(psoDest);
+    if (!psoDest || psoDest->iBitmapFormat != BMF_24BPP || psoDest->lDelta <= 0 ||
+        int64_t{psoDest->lDelta} != visible.width() * 3)
+        return ZebRectBufferPtr();
+    BYTE* const first = dest.row(visible.top);
+    if (!first || !dest.row(visible.bottom - 1))
+        return ZebRectBufferPtr();
+    // From byte n - 1 or n of the 3n bytes, whichever holds 16-bit values
+    // at their alignment.
+    auto offset = static_cast<size_t>(visible.width() * visible.height());
+    if ((reinterpret_cast<uintptr_t>(first) + offset) % alignof(int16_t) != 0)
+        --offset;
+    return bufferOver(first + offset, visible, true);
+}
+
+// Unpacks the values that surfaceTailAsValues placed, row by row from the
+// top: each row's values are copied out before its pixels are written.
+void unpackInPlace(SURFOBJ* psoDest, const PixelSpan& visible, const int16_t* values,
+                   int16_t* rowValues, INT magnificationType) {
+    const SurfacePixels dest(psoDest);
+    const bool clamp = resamplingTypeOf(magnificationType) == ZebResamplingType::BICUBIC;
+    const auto width = static_cast<size_t>(visible.width());
+    for (int64_t y = visible.top; y < visible.bottom; ++y) {
+        std::memcpy(rowValues, values + static_cast<size_t>(y - visible.top) * width,
+                    width * sizeof(int16_t));
+        unpackRow(rowValues, dest.row(y), static_cast<int64_t>(width), clamp);
+    }
+}
+
+// Whether every pixel of the visible area has the bytes of its first pixel,
+// which go to `colour`.
+bool isOneColour(SURFOBJ* psoDest, const PixelSpan& visible, BYTE colour[3]) {
+    const SurfacePixels dest(psoDest);
+    const BYTE* const first = dest.row(visible.top) + visible.left * 3;
+    std::memcpy(colour, first, 3);
+    const auto rowBytes = static_cast<size_t>(visible.width()) * 3;
+    for (size_t i = 3; i < rowBytes; i += 3)
+        if (std::memcmp(first + i, colour, 3) != 0)
+            return false;
+    for (int64_t y = visible.top + 1; y < visible.bottom; ++y)
+        if (std::memcmp(dest.row(y) + visible.left * 3, first, rowBytes) != 0)
+            return false;
+    return true;
+}
+
+// Gives the visible area back its one colour.
+void fillOneColour(SURFOBJ* psoDest, const PixelSpan& visible, const BYTE colour[3]) {
+    const SurfacePixels dest(psoDest);
+    BYTE* const first = dest.row(visible.top) + visible.left * 3;
+    const auto rowBytes = static_cast<size_t>(visible.width()) * 3;
+    for (size_t i = 0; i < rowBytes; i += 3)
+        std::memcpy(first + i, colour, 3);
+    for (int64_t y = visible.top + 1; y < visible.bottom; ++y)
+        std::memcpy(dest.row(y) + visible.left * 3, first, rowBytes);
+}
+
+} // namespace
+
+bool ResampleWithZeb(const BYTE* sourceBuffer, BYTE* destBuffer, int32_t sourceWidth,
+                     int32_t sourceHeight, int32_t destWidth, int32_t destHeight,
+                     const PixelSpan& region, INT magnificationType, bool bits15) noexcept {
     return reportingFailures([&] {
-        ZebRectBufferPtr input;
-        if (packed15) {
-            const SourceRows rows = sourceRowsOf(sourceWidth, sourceHeight, destWidth, destHeight,
-                                                 region, magnificationType);
-            const auto rowValues = static_cast<size_t>(sourceWidth);
-            const size_t first = rows.first * rowValues, end = rows.end * rowValues;
-            packed.reset(new int16_t[sourcePixels]);
-            std::fill(packed.get(), packed.get() + first, int16_t{0});
-            for (size_t i = first; i < end; ++i) {
-                const BYTE* c = sourceBuffer + 3 * i;
-                packed[i] = static_cast<int16_t>(PackRgb555(c[2], c[1], c[0]));
-            }
-            std::fill(packed.get() + end, packed.get() + sourcePixels, int16_t{0});
-            input = new ZebRectBuffer(sourceWidth, sourceHeight, 1, ZebLayout::PIXEL_INTERLEAVED,
-                                      ZebDataType::SHORT, packed.get(), false);
-        } else {
-            // The framework adopts the caller's pixels; none is copied.
-            input = new ZebRectBuffer(sourceWidth, sourceHeight, 3, ZebLayout::PIXEL_INTERLEAVED,
-                                      ZebDataType::UCHAR, const_cast<BYTE*>(sourceBuffer), false);
-        }
-        ZebTransformPtr source(new ZebMemorySourceOperation(input));
-        VxcSmartPtr<ZebResampleOperation> resample(new ZebResampleOperation(source, 1.0, type));
-        resample->setSize(ZebValue(destWidth, ZEB_UNIT_PIXEL), ZebValue(destHeight, ZEB_UNIT_PIXEL),
-                          ZebResamplingMode::SCALEXY);
-        // The sink renders straight into the caller's buffer: the region's
-        // pixels, rows without padding, in the input's element type.
-        const auto regionWidth = static_cast<int32_t>(region.width());
-        const auto regionHeight = static_cast<int32_t>(region.height());
-        const ZebRectBufferPtr output =
-            packed15 ? new ZebRectBuffer(regionWidth, regionHeight, 1, ZebLayout::PIXEL_INTERLEAVED,
-                                         ZebDataType::SHORT, destBuffer, false)
-                     : new ZebRectBuffer(regionWidth, regionHeight, 3, ZebLayout::PIXEL_INTERLEAVED,
-                                         ZebDataType::UCHAR, destBuffer, false);
-        VxcSmartPtr<ZebMemorySinkOperation> sink(
-            new ZebMemorySinkOperation(ZebTransformPtr(resample), output));
-
-        // The whole image is the sink's default request; a part is asked
-        // for as a region of the resampled space at its full resolution.
-        ZebDataDescPtr request;
-        if (region.left != 0 || region.top != 0 || region.width() != destWidth ||
-            region.height() != destHeight) {
-            VxcSmartPtr<ZebXyCoordSpace> space = resample->getCoordSpace(0)->cloneXy();
-            uint32_t w = 0, h = 0;
-            space->getMaxResolution(w, h);
-            space->selectResolution(w, h);
-            request = new ZebImageRenderParmsDesc(
-                new ZebXySimpleRegion(space, ZebPixelRect(static_cast<int32_t>(region.left),
-                                                          static_cast<int32_t>(region.top),
-                                                          static_cast<int32_t>(region.width()),
-                                                          static_cast<int32_t>(region.height()))));
-        }
-        sink->render(request, zebDefaultRenderContext);
-
-        const ZebRectBufferPtr result = sink->getBuffer();
-        if (result != output || result->rect().width != regionWidth ||
-            result->rect().height != regionHeight)
-            ZEB_THROW(3, "The stretch's memory sink did not render into the stretch's buffer");
-        // Released downstream first; the input buffer goes with `input`.
-        sink.release();
-        resample.release();
-        source.release();
-        input.release();
+        renderScaled(sourceBuffer,
+                     bufferOver(destBuffer, region, IsPacked15Stretch(magnificationType, bits15)),
+                     sourceWidth, sourceHeight, destWidth, destHeight, region, magnificationType,
+                     bits15);
     });
+}
+
+void StretchFailRenderForTesting(bool fail) {
+    g_failRenderForTesting = fail;
 }
 
 bool IsPacked15Stretch(INT magnificationType, bool bits15) {
@@ -306,11 +424,16 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
                               visible.bottom - d.top};
 
     const bool packed15 = IsPacked15Stretch(magnification, bits15);
-    // The destination buffer is written whole by the render before it is
-    // read, so it is not cleared first.
     std::unique_ptr<BYTE[]> sourceBuffer, destBuffer;
-    bool filled = false;
-    reportingFailures([&] {
+    std::unique_ptr<int16_t[]> rowValues;
+    ZebRectBufferPtr output;
+    // A stretch onto an area of one colour (a page or band just erased)
+    // renders into the surface itself (the 15-bit values into the area's
+    // own memory, then unpacked there): should the render fail, the colour
+    // is put back, and the surface is as it was.
+    bool inPlace = false;
+    BYTE colour[3] = {};
+    const bool rendered = reportingFailures([&] {
         // The scaled image itself is never held whole: its sides only must
         // be 32-bit sizes.
         checkFrameworkSize(s.width(), s.height(), 3, "stretch source");
@@ -324,8 +447,6 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
                                              region, magnification);
         const size_t rowBytes = static_cast<size_t>(sourceWidth) * 3;
         sourceBuffer.reset(new BYTE[rowBytes * static_cast<size_t>(sourceHeight)]);
-        destBuffer.reset(
-            new BYTE[static_cast<size_t>(region.width() * region.height() * (packed15 ? 2 : 3))]);
         BYTE* const firstRow = sourceBuffer.get() + rows.first * rowBytes;
         BYTE* const endRow = sourceBuffer.get() + rows.end * rowBytes;
         std::memset(sourceBuffer.get(), 0, rows.first * rowBytes);
@@ -333,10 +454,32 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
                               prclSrc->top + rows.end};
         ConvertSourceToRgb(psoSrc, needed, firstRow, pxlo, sourceWidth, rows.end - rows.first);
         std::memset(endRow, 0, (sourceHeight - rows.end) * rowBytes);
-        filled = ResampleWithZeb(sourceBuffer.get(), destBuffer.get(), sourceWidth, sourceHeight,
-                                 destWidth, destHeight, region, magnification, bits15);
+
+        output = packed15 ? surfaceTailAsValues(psoDest, visible)
+                          : surfaceAsBuffer(psoDest, visible);
+        inPlace = output && isOneColour(psoDest, visible, colour);
+        if (inPlace && packed15)
+            rowValues.reset(new int16_t[static_cast<size_t>(visible.width())]);
+        if (!inPlace) {
+            // The destination buffer is written whole by the render before
+            // it is read, so it is not cleared first.
+            destBuffer.reset(new BYTE[static_cast<size_t>(region.width() * region.height() *
+                                                          (packed15 ? 2 : 3))]);
+            output = bufferOver(destBuffer.get(), region, packed15);
+        }
+        renderScaled(sourceBuffer.get(), output, sourceWidth, sourceHeight, destWidth, destHeight,
+                     region, magnification, bits15);
     });
-    if (!filled)
+    const auto* values = output ? reinterpret_cast<const int16_t*>(output->bufferStart()) : nullptr;
+    output.release();
+    if (inPlace) {
+        if (!rendered)
+            fillOneColour(psoDest, visible, colour);
+        else if (packed15)
+            unpackInPlace(psoDest, visible, values, rowValues.get(), magnification);
+        return;
+    }
+    if (!rendered)
         return;
     if (packed15)
         CopyPacked15ToSurface(psoDest, visible, reinterpret_cast<const int16_t*>(destBuffer.get()),

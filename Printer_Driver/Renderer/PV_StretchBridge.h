@@ -7,6 +7,15 @@
 // destination surface inside the clip bounds (in the 15-bit path the copy
 // unpacks the 16-bit values). Nothing survives the call.
 //
+// Where the visible part of the surface is of one colour (a page or band
+// just erased, the usual case) and its rows hold whole pixels, the render
+// writes into the surface itself instead of the destination buffer, its
+// bands in the surface's byte order; the 15-bit values go into the area's
+// own memory and are unpacked there. Should the render fail, the colour is
+// put back. A page-sized stretch thus needs no page-sized buffer: fresh
+// memory of that size costs as much in the kernel's page faults as the
+// resampling itself.
+//
 // Only the part of the destination rectangle inside the clip bounds and the
 // surface is rendered: GDI replays a stretch into every band of a banded
 // page with the band as clip, and each band then costs only its own rows
@@ -69,6 +78,11 @@ void CopyRgbToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const BYTE* bu
 // levels 0..4095.
 void CopyPacked15ToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const int16_t* values,
                            INT magnificationType);
+
+// Makes every later render of a stretch fail after it has written its
+// pixels (false: renders as usual), so tests can see the destination put
+// back.
+void StretchFailRenderForTesting(bool fail);
 
 // The destination pixels a stretch writes: the destination rectangle, the
 // clip object's bounds (whatever its complexity; edges put in order) and the

@@ -157,6 +157,15 @@ void SpoolWrite(PDEVOBJ pdevobj, const void* bytes, DWORD count) {
     pdevobj->pDrvProcs->DrvWriteSpoolBuf(pdevobj, const_cast<void*>(bytes), count);
 }
 
+void SpoolWriteEachWord(PDEVOBJ pdevobj, const WORD* values, LONG count) {
+    if (!pdevobj || !pdevobj->pDrvProcs || !pdevobj->pDrvProcs->DrvWriteSpoolBuf)
+        return;
+    // Looked up once: the call runs once per pixel of a 15-bit page.
+    const auto write = pdevobj->pDrvProcs->DrvWriteSpoolBuf;
+    for (LONG i = 0; i < count; ++i)
+        write(pdevobj, const_cast<WORD*>(values + i), 2);
+}
+
 void TesseraWriteCommand(SURFOBJ* pso, TesseraCommandId id, const void* payload) {
     if (id < 0 || id >= kTesseraCommandCount)
         return;

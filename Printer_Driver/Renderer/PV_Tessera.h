@@ -80,6 +80,9 @@ int BytesPerPixel(PixelMode mode);
 
 // Writes bytes to UniDrv's spool; nothing when the device has no writer.
 void SpoolWrite(PDEVOBJ pdevobj, const void* bytes, DWORD count);
+// The values in order, each in its own DrvWriteSpoolBuf call of two bytes,
+// as the 15-bit band data goes to the spooler.
+void SpoolWriteEachWord(PDEVOBJ pdevobj, const WORD* values, LONG count);
 
 // Writes the record header, one spool write per piece (escape, class, name,
 // sub-name, length), and, when payload is given, the payload: the

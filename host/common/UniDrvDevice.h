@@ -25,15 +25,20 @@ public:
 
     // Takes the bytes into the window when they fit; false when they do not.
     bool append(const void* bytes, DWORD size) {
-        if (size > static_cast<size_t>(m_end - m_cursor))
+        // The cursor is kept in a register: a byte stored through it could
+        // otherwise be the cursor itself, and be read back after every byte.
+        BYTE* const cursor = m_cursor;
+        if (size > static_cast<size_t>(m_end - cursor))
             return false;
         const BYTE* from = static_cast<const BYTE*>(bytes);
-        if (size <= 8) // a pixel or a record's field: no call for so few
+        if (size == 2) // a pixel of a 15-bit page
+            std::memcpy(cursor, from, 2);
+        else if (size <= 8) // a record's field: no call for so few
             for (DWORD i = 0; i < size; ++i)
-                m_cursor[i] = from[i];
+                cursor[i] = from[i];
         else
-            std::memcpy(m_cursor, from, size);
-        m_cursor += size;
+            std::memcpy(cursor, from, size);
+        m_cursor = cursor + size;
         return true;
     }
 

@@ -191,6 +191,24 @@ TEST_F(StretchBridgeTest, SourceRectangleIsTakenFromItsCorner) {
         }
 }
 
+// A destination of the device, `width` x 13 pixels of 0x55 bytes whose rows
+// lie `rowBytes` apart, with one byte 0x56 at `odd` (none when past the end).
+struct Destination {
+    Destination(FakeDevice& device, LONG width, LONG rowBytes, size_t odd)
+        : bits(static_cast<size_t>(rowBytes) * 13, 0x55) {
+        if (odd < bits.size())
+            bits[odd] = 0x56;
+        so.dhpdev = &device.devobj;
+        so.sizlBitmap = {width, 13};
+        so.pvScan0 = so.pvBits = bits.data();
+        so.lDelta = rowBytes;
+        so.cjBits = static_cast<ULONG>(bits.size());
+        so.iBitmapFormat = BMF_24BPP;
+    }
+    std::vector<BYTE> bits;
+    SURFOBJ so{};
+};
+
 TEST_F(StretchBridgeTest, EveryTypeAndModeMatchesTheModelOfItsOp) {
     struct Case {
         bool mmx;
@@ -200,35 +218,63 @@ TEST_F(StretchBridgeTest, EveryTypeAndModeMatchesTheModelOfItsOp) {
     // it through the 8-bit op (bilinear) and the fixed-point ops. The 15-bit
     // path interpolates one 16-bit band with the fixed-point ops.
     const Case cases[] = {{true, false}, {false, false}, {true, true}};
+    // A stretch onto one colour renders into the surface where its rows
+    // hold whole pixels (15-bit: where the area is whole rows without
+    // padding), else into a buffer copied in afterwards.
+    struct Layout {
+        const char* name;
+        LONG width;
+        LONG rowBytes;
+        size_t odd;
+    };
+    const Layout layouts[] = {
+        {"rows without padding", 16, 48, size_t(-1)},
+        {"odd rows without padding", 15, 45, size_t(-1)},
+        {"rows of 18 pixels", 16, 54, size_t(-1)},
+        {"rows padded to 52 bytes", 16, 52, size_t(-1)},
+        {"one byte of another colour", 16, 48, 5 * 48 + 20},
+    };
     SourceBitmap src = noise(7, 5, 11);
     const RefImage<U8> source = sourceBytes(src);
     for (const auto& c : cases)
-        for (INT magnification : {0, 1, 2, 3}) {
-            SCOPED_TRACE((c.mmx ? "MMX " : "no MMX ") + std::string(c.bits15 ? "15-bit " : "") +
-                         magnificationName(magnification));
-            setMmx(c.mmx);
-            setMode(magnification, c.bits15);
-            for (const RECTL& destRect : {RECTL{2, 1, 15, 12}, RECTL{0, 0, 4, 3}}) {
-                const int32_t w = destRect.right - destRect.left,
-                              h = destRect.bottom - destRect.top;
-                SURFOBJ dest = device.surface(16, 13);
-                CLIPOBJ clip{};
-                clip.rclBounds = {0, 0, 16, 13};
-                draw(dest, src, destRect, {0, 0, 7, 5}, &clip);
-                const RefImage<U8> want =
-                    expectedSurface(source, w, h, magnification, c.bits15, c.mmx);
-                for (LONG y = 0; y < 13; ++y)
-                    for (LONG x = 0; x < 16; ++x) {
-                        const bool inside = x >= destRect.left && x < destRect.right &&
-                                            y >= destRect.top && y < destRect.bottom;
-                        std::vector<BYTE> expected = {0x55, 0x55, 0x55};
-                        if (inside)
-                            for (int32_t b = 0; b < 3; ++b)
-                                expected[b] = want(x - destRect.left, y - destRect.top, b);
-                        ASSERT_EQ(pixel(dest, x, y), expected) << x << "," << y;
+        for (INT magnification : {0, 1, 2, 3})
+            for (const Layout& layout : layouts) {
+                SCOPED_TRACE((c.mmx ? "MMX " : "no MMX ") +
+                             std::string(c.bits15 ? "15-bit " : "") +
+                             magnificationName(magnification) + ", " + layout.name);
+                setMmx(c.mmx);
+                setMode(magnification, c.bits15);
+                // The last spans whole rows, where 15-bit values are
+                // unpacked in the surface's own memory.
+                for (const RECTL& destRect :
+                     {RECTL{2, 1, 15, 12}, RECTL{0, 0, 4, 3}, RECTL{0, 2, 16, 11}}) {
+                    const int32_t w = destRect.right - destRect.left,
+                                  h = destRect.bottom - destRect.top;
+                    Destination dest(device, layout.width, layout.rowBytes, layout.odd);
+                    CLIPOBJ clip{};
+                    clip.rclBounds = {0, 0, 16, 13};
+                    draw(dest.so, src, destRect, {0, 0, 7, 5}, &clip);
+                    const RefImage<U8> want =
+                        expectedSurface(source, w, h, magnification, c.bits15, c.mmx);
+                    for (LONG y = 0; y < 13; ++y) {
+                        for (LONG x = 0; x < layout.width; ++x) {
+                            const bool inside = x >= destRect.left && x < destRect.right &&
+                                                y >= destRect.top && y < destRect.bottom;
+                            const size_t at = static_cast<size_t>(y * layout.rowBytes + 3 * x);
+                            std::vector<BYTE> expected = {0x55, 0x55, 0x55};
+                            if (layout.odd >= at && layout.odd < at + 3)
+                                expected[layout.odd - at] = 0x56;
+                            if (inside)
+                                for (int32_t b = 0; b < 3; ++b)
+                                    expected[b] = want(x - destRect.left, y - destRect.top, b);
+                            ASSERT_EQ(pixel(dest.so, x, y), expected) << x << "," << y;
+                        }
+                        for (LONG i = 3 * layout.width; i < layout.rowBytes; ++i)
+                            ASSERT_EQ(dest.bits[static_cast<size_t>(y * layout.rowBytes + i)], 0x55)
+                                << "padding of row " << y;
                     }
+                }
             }
-        }
     EXPECT_TRUE(events().empty());
 }
 
@@ -338,6 +384,30 @@ TEST_F(StretchBridgeTest, FifteenBitBicubicStaysInTwelveBits) {
         const int level = PackRgb555(p[0], p[1], p[2]);
         ASSERT_EQ(level, std::clamp<int>(raw(x, 0, 0), 0, 4095)) << x;
     }
+}
+
+TEST_F(StretchBridgeTest, RenderThatFailsAfterWritingLeavesTheSurfaceAsItWas) {
+    // On one colour the render writes into the surface itself, elsewhere
+    // into its buffer: either way a failure leaves the surface as it was.
+    SourceBitmap src = noise(7, 5, 3);
+    StretchFailRenderForTesting(true);
+    for (bool bits15 : {false, true})
+        for (size_t odd : {size_t(-1), size_t(4 * 48 + 7)}) {
+            SCOPED_TRACE(std::string(bits15 ? "15-bit" : "3-byte") +
+                         (odd < 48 * 13 ? ", two colours" : ", one colour"));
+            setMode(1, bits15);
+            Destination dest(device, 16, 48, odd);
+            const std::vector<BYTE> before = dest.bits;
+            CLIPOBJ clip{};
+            clip.rclBounds = {0, 0, 16, 13};
+            draw(dest.so, src, {1, 1, 15, 12}, {0, 0, 7, 5}, &clip);
+            EXPECT_EQ(dest.bits, before);
+        }
+    StretchFailRenderForTesting(false);
+    const auto reported = events();
+    ASSERT_EQ(reported.size(), 4u);
+    for (const auto& e : reported)
+        EXPECT_NE(e.strings.at(0).find("as a test asked"), std::string::npos) << e.strings[0];
 }
 
 TEST_F(StretchBridgeTest, PixelsOutsideTheSourceReadAsZero) {

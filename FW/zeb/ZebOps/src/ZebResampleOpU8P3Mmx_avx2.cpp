@@ -132,26 +132,34 @@ void bicubicVertical(const unsigned char* top, intptr_t line, intptr_t step,
         zebMmxScalarKernels().bicubicVertical(top, line, step, words, flat, scratch, count - c);
 }
 
-__m256i wordsOf(uint64_t first, uint64_t second) {
-    return _mm256_set_epi64x(static_cast<long long>(second), static_cast<long long>(second),
-                             static_cast<long long>(first), static_cast<long long>(first));
-}
-
-// Three bands at offsets 0, 1, 2 of 3-byte pixels: four pixels go out as 12
-// bytes in two stores.
-bool denseTriples(const ZebMmxHorizontalRow& row) {
-    return row.storedBands == 3 && row.outPixelStep == 3 && row.bandOffsets[0] == 0 &&
-           row.bandOffsets[1] == 1 && row.bandOffsets[2] == 2;
+// Three bands of 3-byte pixels at offsets 0, 1, 2, or in the reverse order
+// (a 24-bit surface fed from a source of the other byte order): four pixels
+// go out as 12 bytes in two stores. Per half of the lanes, the byte shuffle
+// that gathers the low bytes of bands 0..2 of both columns as six bytes in
+// store order; null for any other output.
+const __m256i* denseTriples(const ZebMmxHorizontalRow& row) {
+    static const __m256i inOrder = _mm256_setr_epi8(0, 2, 4, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1,
+                                                    -1, -1, -1, 0, 2, 4, 8, 10, 12, -1, -1, -1, -1,
+                                                    -1, -1, -1, -1, -1, -1);
+    static const __m256i reversed = _mm256_setr_epi8(4, 2, 0, 12, 10, 8, -1, -1, -1, -1, -1, -1, -1,
+                                                     -1, -1, -1, 4, 2, 0, 12, 10, 8, -1, -1, -1, -1,
+                                                     -1, -1, -1, -1, -1, -1);
+    if (row.storedBands != 3 || row.outPixelStep != 3)
+        return nullptr;
+    const int32_t* b = row.bandOffsets;
+    if (b[0] == 0 && b[1] == 1 && b[2] == 2)
+        return &inOrder;
+    if (b[0] == 2 && b[1] == 1 && b[2] == 0)
+        return &reversed;
+    return nullptr;
 }
 
 // The lanes of four columns, 0 and 1 in the low half, 2 and 3 in the high
 // half; stored as zebMmxStore does.
-void storeFour(const ZebMmxHorizontalRow& row, bool dense, unsigned char* out, __m256i lanes) {
+void storeFour(const ZebMmxHorizontalRow& row, const __m256i* dense, unsigned char* out,
+               __m256i lanes) {
     if (dense) {
-        // Per half: the low bytes of bands 0..2 of both columns, six bytes.
-        const __m256i bands = _mm256_shuffle_epi8(
-            lanes, _mm256_setr_epi8(0, 2, 4, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
-                                    2, 4, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+        const __m256i bands = _mm256_shuffle_epi8(lanes, *dense);
         const auto low = static_cast<uint64_t>(_mm256_extract_epi64(bands, 0));
         const auto high = static_cast<uint64_t>(_mm256_extract_epi64(bands, 2));
         const uint64_t first = low | high << 48;
@@ -180,7 +188,7 @@ __m256i pairsOf(__m256i entries) {
 void bilinearHorizontal(const ZebMmxHorizontalRow& given) {
     // A copy the output stores cannot alias, kept in registers.
     const ZebMmxHorizontalRow row = given;
-    const bool dense = denseTriples(row);
+    const __m256i* const dense = denseTriples(row);
     const __m256i rightLane = _mm256_set1_epi64x(0xFFFF0000);
     const int16_t* e = row.scratch;
     unsigned char* out = row.out;
@@ -219,18 +227,22 @@ void bilinearHorizontal(const ZebMmxHorizontalRow& given) {
     }
 }
 
-// The weighted sums of two columns (first, second) over their four entries.
-__m256i bicubicPair(const int16_t* first, const int16_t* second, const uint64_t* wFirst,
-                    const uint64_t* wSecond) {
-    return roundShift(_mm256_add_epi32(
-        _mm256_madd_epi16(pairsOf(entriesAt(first, second)), wordsOf(wFirst[0], wSecond[0])),
-        _mm256_madd_epi16(pairsOf(entriesAt(first + 8, second + 8)),
-                          wordsOf(wFirst[1], wSecond[1]))));
+__m256i load256(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// The weighted sums of two columns over their four entries: `low` holds
+// entries 0 and 1 of both (the first column in the low half), `high` entries
+// 2 and 3; `words` the columns' two weight words each, as the table has them.
+__m256i bicubicPair(__m256i low, __m256i high, __m256i words) {
+    return roundShift(
+        _mm256_add_epi32(_mm256_madd_epi16(pairsOf(low), _mm256_unpacklo_epi64(words, words)),
+                         _mm256_madd_epi16(pairsOf(high), _mm256_unpackhi_epi64(words, words))));
 }
 
 void bicubicHorizontal(const ZebMmxHorizontalRow& given) {
     const ZebMmxHorizontalRow row = given;
-    const bool dense = denseTriples(row);
+    const __m256i* const dense = denseTriples(row);
     const __m256i c0 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[0]));
     const __m256i c1 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[1]));
     const __m256i c2 = _mm256_set1_epi64x(static_cast<long long>(row.clamp[2]));
@@ -242,15 +254,24 @@ void bicubicHorizontal(const ZebMmxHorizontalRow& given) {
         const int16_t* e1 = zebMmxNextEntry(row, e, x);
         const int16_t* e2 = zebMmxNextEntry(row, e1, x + 1);
         const int16_t* e3 = zebMmxNextEntry(row, e2, x + 2);
+        // Columns 0 and 2 are weighted in one register, 1 and 3 in the
+        // other: packs puts them back in order, 0, 1 | 2, 3.
+        const __m256i col0 = load256(e), col1 = load256(e1), col2 = load256(e2),
+                      col3 = load256(e3);
+        const __m256i low02 = _mm256_permute2x128_si256(col0, col2, 0x20);
+        const __m256i high02 = _mm256_permute2x128_si256(col0, col2, 0x31);
+        const __m256i low13 = _mm256_permute2x128_si256(col1, col3, 0x20);
+        const __m256i high13 = _mm256_permute2x128_si256(col1, col3, 0x31);
         const uint64_t* w = row.words + 2 * static_cast<intptr_t>(x);
-        const __m256i weighted =
-            _mm256_packs_epi32(bicubicPair(e, e2, w, w + 4), bicubicPair(e1, e3, w + 2, w + 6));
+        const __m256i w01 = load256(w), w23 = load256(w + 4);
+        const __m256i weighted = _mm256_packs_epi32(
+            bicubicPair(low02, high02, _mm256_permute2x128_si256(w01, w23, 0x20)),
+            bicubicPair(low13, high13, _mm256_permute2x128_si256(w01, w23, 0x31)));
         // A column without a fraction takes its second entry as it is.
-        const unsigned char* f = row.flags + x;
         const __m256i whole = _mm256_cmpeq_epi64(
-            _mm256_set_epi64x(f[3], f[2], f[1], f[0]), _mm256_setzero_si256());
-        const __m256i seconds =
-            _mm256_unpacklo_epi64(entriesAt(e + 4, e2 + 4), entriesAt(e1 + 4, e3 + 4));
+            _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(static_cast<int>(load32(row.flags + x)))),
+            _mm256_setzero_si256());
+        const __m256i seconds = _mm256_unpackhi_epi64(low02, low13);
         __m256i u = _mm256_blendv_epi8(weighted, seconds, whole);
         u = _mm256_add_epi16(u, c0);
         u = _mm256_adds_epu16(u, c1);
