@@ -115,9 +115,10 @@ VX_ROW_LOOP void reverseRow(const BYTE* __restrict in, BYTE* __restrict out, int
 }
 
 // One row of 15-bit values into the surface: UnpackRgb555 of each value,
-// its bytes in the surface's order (the reverse of the source buffer's). The 15-bit page mode codes 12-bit grey levels: a
-// bicubic value outside 0..4095 (overshoot at an edge) would unpack to a
-// bright speck or fill bits the page does not store, so it is clamped.
+// its bytes in the surface's order (the reverse of the source buffer's).
+// The 15-bit page mode codes 12-bit grey levels: a bicubic value outside
+// 0..4095 (overshoot at an edge) would unpack to a bright speck or fill bits
+// the page does not store, so it is clamped.
 VX_ROW_LOOP void unpackRow(const int16_t* __restrict in, BYTE* __restrict out, int64_t pixels,
                            bool clampTwelveBits) {
     for (int64_t x = 0; x < pixels; ++x) {
@@ -129,7 +130,7 @@ VX_ROW_LOOP void unpackRow(const int16_t* __restrict in, BYTE* __restrict out, i
 }
 
 // The rows of `visible` that lie in the surface, each written by `copyRow`
-// (buffer row, surface row, first buffer column, first surface column, pixels).
+// (buffer row, the row's first surface byte, first buffer column, pixels).
 template <typename CopyRow>
 void forEachSurfaceRow(SURFOBJ* psoDest, const PixelSpan& visible, CopyRow&& copyRow) {
     const SurfacePixels dest(psoDest);
@@ -259,11 +260,10 @@ void renderScaled(const BYTE* sourceBuffer, const ZebRectBufferPtr& output, int3
         uint32_t w = 0, h = 0;
         space->getMaxResolution(w, h);
         space->selectResolution(w, h);
-        request = new ZebImageRenderParmsDesc(
-            new ZebXySimpleRegion(space, ZebPixelRect(static_cast<int32_t>(region.left),
-                                                      static_cast<int32_t>(region.top),
-                                                      static_cast<int32_t>(region.width()),
-                                                      static_cast<int32_t>(region.height()))));
+        request = new ZebImageRenderParmsDesc(new ZebXySimpleRegion(
+            space, ZebPixelRect(static_cast<int32_t>(region.left), static_cast<int32_t>(region.top),
+                                static_cast<int32_t>(region.width()),
+                                static_cast<int32_t>(region.height()))));
     }
     sink->render(request, zebDefaultRenderContext);
     if (g_failRenderForTesting)
@@ -392,20 +392,18 @@ bool IsPacked15Stretch(INT magnificationType, bool bits15) {
 
 void CopyRgbToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const BYTE* buffer) {
     const size_t rowBytes = static_cast<size_t>(visible.width()) * 3;
-    forEachSurfaceRow(psoDest, visible,
-                      [&](int64_t j, BYTE* out, int64_t column, int64_t pixels) {
-                          reverseRow(buffer + j * rowBytes + column * 3, out, pixels);
-                      });
+    forEachSurfaceRow(psoDest, visible, [&](int64_t j, BYTE* out, int64_t column, int64_t pixels) {
+        reverseRow(buffer + j * rowBytes + column * 3, out, pixels);
+    });
 }
 
 void CopyPacked15ToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const int16_t* values,
                            INT magnificationType) {
     const bool clamp = resamplingTypeOf(magnificationType) == ZebResamplingType::BICUBIC;
     const auto rowValues = static_cast<size_t>(visible.width());
-    forEachSurfaceRow(psoDest, visible,
-                      [&](int64_t j, BYTE* out, int64_t column, int64_t pixels) {
-                          unpackRow(values + j * rowValues + column, out, pixels, clamp);
-                      });
+    forEachSurfaceRow(psoDest, visible, [&](int64_t j, BYTE* out, int64_t column, int64_t pixels) {
+        unpackRow(values + j * rowValues + column, out, pixels, clamp);
+    });
 }
 
 void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDest, CLIPOBJ* pco,
@@ -443,8 +441,8 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
         const auto sourceHeight = static_cast<int32_t>(s.height());
         const auto destWidth = static_cast<int32_t>(d.width());
         const auto destHeight = static_cast<int32_t>(d.height());
-        const SourceRows rows = sourceRowsOf(sourceWidth, sourceHeight, destWidth, destHeight,
-                                             region, magnification);
+        const SourceRows rows =
+            sourceRowsOf(sourceWidth, sourceHeight, destWidth, destHeight, region, magnification);
         const size_t rowBytes = static_cast<size_t>(sourceWidth) * 3;
         sourceBuffer.reset(new BYTE[rowBytes * static_cast<size_t>(sourceHeight)]);
         BYTE* const firstRow = sourceBuffer.get() + rows.first * rowBytes;
@@ -455,8 +453,8 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
         ConvertSourceToRgb(psoSrc, needed, firstRow, pxlo, sourceWidth, rows.end - rows.first);
         std::memset(endRow, 0, (sourceHeight - rows.end) * rowBytes);
 
-        output = packed15 ? surfaceTailAsValues(psoDest, visible)
-                          : surfaceAsBuffer(psoDest, visible);
+        output =
+            packed15 ? surfaceTailAsValues(psoDest, visible) : surfaceAsBuffer(psoDest, visible);
         inPlace = output && isOneColour(psoDest, visible, colour);
         if (inPlace && packed15)
             rowValues.reset(new int16_t[static_cast<size_t>(visible.width())]);

@@ -60,9 +60,8 @@ BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
     }
     BYTE pixel[4] = {static_cast<BYTE>(iColor), static_cast<BYTE>(iColor >> 8),
                      static_cast<BYTE>(iColor >> 16), static_cast<BYTE>(iColor >> 24)};
-    const bool oneByte =
-        bytes == 1 ||
-        (pixel[0] == pixel[1] && pixel[1] == pixel[2] && (bytes < 4 || pixel[2] == pixel[3]));
+    const bool oneByte = bytes == 1 || (pixel[0] == pixel[1] && pixel[1] == pixel[2] &&
+                                        (bytes < 4 || pixel[2] == pixel[3]));
     auto rowAt = [&](LONG y) {
         return static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * delta +
                static_cast<ptrdiff_t>(left) * bytes;

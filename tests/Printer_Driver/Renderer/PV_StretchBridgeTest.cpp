@@ -239,8 +239,7 @@ TEST_F(StretchBridgeTest, EveryTypeAndModeMatchesTheModelOfItsOp) {
     for (const auto& c : cases)
         for (INT magnification : {0, 1, 2, 3})
             for (const Layout& layout : layouts) {
-                SCOPED_TRACE((c.mmx ? "MMX " : "no MMX ") +
-                             std::string(c.bits15 ? "15-bit " : "") +
+                SCOPED_TRACE((c.mmx ? "MMX " : "no MMX ") + std::string(c.bits15 ? "15-bit " : "") +
                              magnificationName(magnification) + ", " + layout.name);
                 setMmx(c.mmx);
                 setMode(magnification, c.bits15);
@@ -332,8 +331,9 @@ TEST_F(StretchBridgeTest, BandsOfATallSourceHoldTheBytesOfTheWholeRender) {
         RECTL source;
         LONG rows;
     };
-    const Scale scales[] = {
-        {"enlarged", {0, 0, 5, 70}, 97}, {"reduced", {0, 0, 5, 70}, 23}, {"inner rows", {1, 9, 5, 61}, 31}};
+    const Scale scales[] = {{"enlarged", {0, 0, 5, 70}, 97},
+                            {"reduced", {0, 0, 5, 70}, 23},
+                            {"inner rows", {1, 9, 5, 61}, 31}};
     for (const Scale& scale : scales)
         for (bool bits15 : {false, true})
             for (INT magnification : {0, 1, 2}) {

@@ -21,9 +21,9 @@ uint32_t load32(const unsigned char* p) {
 // The four bytes of four pixels from p as sixteen 16-bit lanes: pixels 0 and
 // 1 in the low half, 2 and 3 in the high half.
 __m256i fourPixels(const unsigned char* p, intptr_t step) {
-    const __m128i bytes =
-        _mm_set_epi32(static_cast<int>(load32(p + 3 * step)), static_cast<int>(load32(p + 2 * step)),
-                      static_cast<int>(load32(p + step)), static_cast<int>(load32(p)));
+    const __m128i bytes = _mm_set_epi32(
+        static_cast<int>(load32(p + 3 * step)), static_cast<int>(load32(p + 2 * step)),
+        static_cast<int>(load32(p + step)), static_cast<int>(load32(p)));
     return _mm256_cvtepu8_epi16(bytes);
 }
 
@@ -71,8 +71,8 @@ void bilinearVertical(const unsigned char* upper, intptr_t line, intptr_t step, 
             continue;
         }
         const __m256i b = fourPixels(upper + line, step);
-        store4(scratch, _mm256_packs_epi32(roundShift(weighLow(a, b, w)),
-                                           roundShift(weighHigh(a, b, w))));
+        store4(scratch,
+               _mm256_packs_epi32(roundShift(weighLow(a, b, w)), roundShift(weighHigh(a, b, w))));
     }
     if (c + 2 <= count) {
         const __m128i a = twoPixels(upper, step);
@@ -92,8 +92,8 @@ void bilinearVertical(const unsigned char* upper, intptr_t line, intptr_t step, 
         zebMmxScalarKernels().bilinearVertical(upper, line, step, word, flat, scratch, count - c);
 }
 
-void bicubicVertical(const unsigned char* top, intptr_t line, intptr_t step,
-                     const uint64_t* words, bool flat, int16_t* scratch, int32_t count) {
+void bicubicVertical(const unsigned char* top, intptr_t line, intptr_t step, const uint64_t* words,
+                     bool flat, int16_t* scratch, int32_t count) {
     const __m256i w01 = _mm256_set1_epi64x(static_cast<long long>(words[0]));
     const __m256i w23 = _mm256_set1_epi64x(static_cast<long long>(words[1]));
     int32_t c = 0;
@@ -119,8 +119,10 @@ void bicubicVertical(const unsigned char* top, intptr_t line, intptr_t step,
             const __m128i s3 = twoPixels(top + 3 * line, step);
             const __m128i v01 = _mm256_castsi256_si128(w01);
             const __m128i v23 = _mm256_castsi256_si128(w23);
-            const __m128i low = _mm_add_epi32(weigh2(s0, s1, v01, false), weigh2(s2, s3, v23, false));
-            const __m128i high = _mm_add_epi32(weigh2(s0, s1, v01, true), weigh2(s2, s3, v23, true));
+            const __m128i low =
+                _mm_add_epi32(weigh2(s0, s1, v01, false), weigh2(s2, s3, v23, false));
+            const __m128i high =
+                _mm_add_epi32(weigh2(s0, s1, v01, true), weigh2(s2, s3, v23, true));
             lanes = _mm_packs_epi32(roundShift2(low), roundShift2(high));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch), lanes);
@@ -138,12 +140,12 @@ void bicubicVertical(const unsigned char* top, intptr_t line, intptr_t step,
 // that gathers the low bytes of bands 0..2 of both columns as six bytes in
 // store order; null for any other output.
 const __m256i* denseTriples(const ZebMmxHorizontalRow& row) {
-    static const __m256i inOrder = _mm256_setr_epi8(0, 2, 4, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1,
-                                                    -1, -1, -1, 0, 2, 4, 8, 10, 12, -1, -1, -1, -1,
-                                                    -1, -1, -1, -1, -1, -1);
-    static const __m256i reversed = _mm256_setr_epi8(4, 2, 0, 12, 10, 8, -1, -1, -1, -1, -1, -1, -1,
-                                                     -1, -1, -1, 4, 2, 0, 12, 10, 8, -1, -1, -1, -1,
-                                                     -1, -1, -1, -1, -1, -1);
+    static const __m256i inOrder =
+        _mm256_setr_epi8(0, 2, 4, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 2, 4, 8, 10,
+                         12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    static const __m256i reversed =
+        _mm256_setr_epi8(4, 2, 0, 12, 10, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 2, 0, 12,
+                         10, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     if (row.storedBands != 3 || row.outPixelStep != 3)
         return nullptr;
     const int32_t* b = row.bandOffsets;
@@ -199,8 +201,7 @@ void bilinearHorizontal(const ZebMmxHorizontalRow& given) {
         const int16_t* e3 = zebMmxNextEntry(row, e2, x + 2);
         // Columns 0 and 2 weighted in one register, 1 and 3 in the other:
         // packs puts them back in order, 0, 1 | 2, 3.
-        const __m256i words =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.words + x));
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.words + x));
         const __m256i a = entriesAt(e, e2);
         const __m256i b = entriesAt(e1, e3);
         const __m256i sumsA =
@@ -256,8 +257,7 @@ void bicubicHorizontal(const ZebMmxHorizontalRow& given) {
         const int16_t* e3 = zebMmxNextEntry(row, e2, x + 2);
         // Columns 0 and 2 are weighted in one register, 1 and 3 in the
         // other: packs puts them back in order, 0, 1 | 2, 3.
-        const __m256i col0 = load256(e), col1 = load256(e1), col2 = load256(e2),
-                      col3 = load256(e3);
+        const __m256i col0 = load256(e), col1 = load256(e1), col2 = load256(e2), col3 = load256(e3);
         const __m256i low02 = _mm256_permute2x128_si256(col0, col2, 0x20);
         const __m256i high02 = _mm256_permute2x128_si256(col0, col2, 0x31);
         const __m256i low13 = _mm256_permute2x128_si256(col1, col3, 0x20);
