@@ -36,6 +36,13 @@ bool isInterleaved(const ZebSimpleDataOrg& org) {
     return org.pixelStep() == 3 && rel[1] == 1 && rel[2] == 2;
 }
 
+// Pixel step 3, bands 2, 1, 0 bytes into the pixel: the byte order of the
+// other side of a 24-bit bitmap.
+bool isReversed(const ZebSimpleDataOrg& org) {
+    const int32_t* rel = org.bandOffsetDifferences();
+    return org.pixelStep() == 3 && rel[1] == -1 && rel[2] == -2;
+}
+
 bool isPlanar(const ZebSimpleDataOrg& org, int32_t width) {
     return org.pixelStep() == 1 && runsApart(org.bandOffsetDifferences(), width);
 }
@@ -62,6 +69,39 @@ void zebInterleave3x8(const unsigned char* band0, const unsigned char* band1,
     }
 }
 
+void zebReverse3x8(const unsigned char* in, unsigned char* out, int64_t pixels) {
+    int64_t i = useSimd() ? zebReverse3x8Ssse3(in, out, pixels) : 0;
+    for (; i < pixels; ++i) {
+        out[3 * i] = in[3 * i + 2];
+        out[3 * i + 1] = in[3 * i + 1];
+        out[3 * i + 2] = in[3 * i];
+    }
+}
+
+namespace {
+
+// Between pixel-interleaved bands and the reversed order (either way), from
+// the addresses of band 0: each pixel's three bytes reversed.
+void reverseCopy(const ZebSimpleDataOrg& destOrg, unsigned char* dest,
+                 const ZebSimpleDataOrg& sourceOrg, const unsigned char* source, int64_t width,
+                 int64_t height) {
+    // Band 0 lies at byte 2 of a reversed pixel.
+    const unsigned char* in = isReversed(sourceOrg) ? source - 2 : source;
+    unsigned char* out = isReversed(destOrg) ? dest - 2 : dest;
+    int64_t sourceLine = sourceOrg.lineStep();
+    int64_t destLine = destOrg.lineStep();
+    int64_t lines = height;
+    int64_t run = width;
+    if (height > 1 && sourceLine == 3 * width && destLine == 3 * width) {
+        run = width * height;
+        lines = 1;
+    }
+    for (int64_t j = 0; j < lines; ++j, in += sourceLine, out += destLine)
+        zebReverse3x8(in, out, run);
+}
+
+} // namespace
+
 bool zebShuffleCopy3x8(const ZebSimpleDataOrg& destOrg, unsigned char* dest,
                        const ZebSimpleDataOrg& sourceOrg, const unsigned char* source,
                        int32_t width, int32_t height) {
@@ -71,6 +111,11 @@ bool zebShuffleCopy3x8(const ZebSimpleDataOrg& destOrg, unsigned char* dest,
     if (!(type == destOrg.bandType(0)) || type.size() != 1 || !sourceOrg.isUniform() ||
         !destOrg.isUniform())
         return false;
+    if ((isInterleaved(sourceOrg) && isReversed(destOrg)) ||
+        (isReversed(sourceOrg) && isInterleaved(destOrg))) {
+        reverseCopy(destOrg, dest, sourceOrg, source, width, height);
+        return true;
+    }
     const bool toPlanes = isInterleaved(sourceOrg) && isPlanar(destOrg, width);
     const bool fromPlanes = isPlanar(sourceOrg, width) && isInterleaved(destOrg);
     if (!toPlanes && !fromPlanes)

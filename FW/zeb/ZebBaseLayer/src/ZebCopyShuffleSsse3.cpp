@@ -38,6 +38,19 @@ constexpr Mask scatterMask(int band, int vector) {
     return mask;
 }
 
+// Byte j of output vector `vector` is byte 2 - c of the same pixel, where c
+// is its own place in the pixel; the mask for input vector `input` picks the
+// bytes that lie in it.
+constexpr Mask reverseMask(int vector, int input) {
+    Mask mask{};
+    for (int j = 0; j < 16; ++j) {
+        const int position = 16 * vector + j;
+        const int from = position - position % 3 + (2 - position % 3);
+        mask[j] = from / 16 == input ? static_cast<unsigned char>(from % 16) : kZero;
+    }
+    return mask;
+}
+
 template <Mask (*Make)(int, int)> struct MaskTable {
     static constexpr std::array<std::array<Mask, 3>, 3> make() {
         std::array<std::array<Mask, 3>, 3> table{};
@@ -110,6 +123,28 @@ zebInterleave3x8Ssse3(const unsigned char* band0, const unsigned char* band1,
     return whole;
 }
 
+__attribute__((target("ssse3"))) int64_t zebReverse3x8Ssse3(const unsigned char* in,
+                                                            unsigned char* out, int64_t pixels) {
+    const auto& m = MaskTable<reverseMask>::kMasks;
+    __m128i mask[3][3];
+    for (int v = 0; v < 3; ++v)
+        for (int u = 0; u < 3; ++u)
+            mask[v][u] = load(m[v][u]);
+    const int64_t whole = pixels - pixels % 16;
+    for (int64_t i = 0; i < whole; i += 16) {
+        const unsigned char* from = in + 3 * i;
+        const __m128i v[3] = {loadBytes(from), loadBytes(from + 16), loadBytes(from + 32)};
+        unsigned char* to = out + 3 * i;
+        for (int o = 0; o < 3; ++o) {
+            const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v[0], mask[o][0]),
+                                                            _mm_shuffle_epi8(v[1], mask[o][1])),
+                                               _mm_shuffle_epi8(v[2], mask[o][2]));
+            storeBytes(to + 16 * o, bytes);
+        }
+    }
+    return whole;
+}
+
 #else
 
 int64_t zebDeinterleave3x8Ssse3(const unsigned char*, unsigned char*, unsigned char*,
@@ -118,6 +153,10 @@ int64_t zebDeinterleave3x8Ssse3(const unsigned char*, unsigned char*, unsigned c
 }
 int64_t zebInterleave3x8Ssse3(const unsigned char*, const unsigned char*, const unsigned char*,
                               unsigned char*, int64_t) {
+    return 0;
+}
+
+int64_t zebReverse3x8Ssse3(const unsigned char*, unsigned char*, int64_t) {
     return 0;
 }
 

@@ -475,6 +475,30 @@ TEST(ZebRectBufferCopier, FastPathsAndGeneralPathGiveTheSamePixels) {
          all,
          {2, 1, 0},
          {}},
+        {"pi into the reverse byte order",
+         {0, 0, 53, 9},
+         3,
+         PI,
+         U8,
+         {0, 0, 53, 9},
+         3,
+         PI,
+         U8,
+         all,
+         {},
+         {2, 1, 0}},
+        {"reverse byte order to pi lines of views",
+         {-3, -2, 120, 50},
+         3,
+         PI,
+         U8,
+         {0, 0, 100, 40},
+         3,
+         PI,
+         U8,
+         {1, 3, 77, 30},
+         {2, 1, 0},
+         {}},
     };
     // Every case with the SSSE3 shuffles and with the portable loop.
     for (bool simd : {true, false}) {
@@ -564,6 +588,12 @@ TEST(ZebRectBufferCopier, ShufflesAgreeOverEveryTailLength) {
             zebInterleave3x8(planes[0].data(), planes[1].data(), planes[2].data(), back.data(),
                              pixels);
             EXPECT_EQ(back, interleaved);
+            std::fill(back.begin(), back.end(), kGuard);
+            zebReverse3x8(interleaved.data(), back.data(), pixels);
+            for (int64_t i = 0; i < 3 * pixels; ++i)
+                ASSERT_EQ(back[static_cast<size_t>(i)],
+                          interleaved[static_cast<size_t>(i - i % 3 + 2 - i % 3)]);
+            EXPECT_EQ(back.back(), kGuard);
             zebUseShuffleSimdForTesting(before);
         }
     }
