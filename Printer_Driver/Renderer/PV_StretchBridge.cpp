@@ -23,6 +23,7 @@
 #include "VxcError.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -199,6 +200,19 @@ namespace {
 
 // A buffer over `memory` that holds the region's pixels, rows without
 // padding, in the element type of the render's input.
+// Zeroed memory of `count` elements, or std::bad_alloc. A large block comes
+// zero from the system and only the pages that are touched cost anything: a
+// band of a banded page converts the few source rows it reads.
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+template <typename T> std::unique_ptr<T[], FreeMemory> zeroedArray(size_t count) {
+    void* memory = std::calloc(count > 0 ? count : 1, sizeof(T));
+    if (!memory)
+        throw std::bad_alloc();
+    return std::unique_ptr<T[], FreeMemory>(static_cast<T*>(memory));
+}
+
 ZebRectBufferPtr bufferOver(BYTE* memory, const PixelSpan& region, bool packed15) {
     const auto width = static_cast<int32_t>(region.width());
     const auto height = static_cast<int32_t>(region.height());
@@ -222,20 +236,18 @@ void renderScaled(const BYTE* sourceBuffer, const ZebRectBufferPtr& output, int3
     const size_t sourcePixels = static_cast<size_t>(sourceWidth) * sourceHeight;
     // The source's tile refers to the packed values: they are freed after
     // the graph, which is declared below them.
-    std::unique_ptr<int16_t[]> packed;
+    std::unique_ptr<int16_t[], FreeMemory> packed;
     ZebRectBufferPtr input;
     if (packed15) {
         const SourceRows rows = sourceRowsOf(sourceWidth, sourceHeight, destWidth, destHeight,
                                              region, magnificationType);
         const auto rowValues = static_cast<size_t>(sourceWidth);
         const size_t first = rows.first * rowValues, end = rows.end * rowValues;
-        packed.reset(new int16_t[sourcePixels]);
-        std::fill(packed.get(), packed.get() + first, int16_t{0});
+        packed = zeroedArray<int16_t>(sourcePixels);
         for (size_t i = first; i < end; ++i) {
             const BYTE* c = sourceBuffer + 3 * i;
             packed[i] = static_cast<int16_t>(PackRgb555(c[2], c[1], c[0]));
         }
-        std::fill(packed.get() + end, packed.get() + sourcePixels, int16_t{0});
         input = new ZebRectBuffer(sourceWidth, sourceHeight, 1, ZebLayout::PIXEL_INTERLEAVED,
                                   ZebDataType::SHORT, packed.get(), false);
     } else {
@@ -422,7 +434,8 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
                               visible.bottom - d.top};
 
     const bool packed15 = IsPacked15Stretch(magnification, bits15);
-    std::unique_ptr<BYTE[]> sourceBuffer, destBuffer;
+    std::unique_ptr<BYTE[], FreeMemory> sourceBuffer;
+    std::unique_ptr<BYTE[]> destBuffer;
     std::unique_ptr<int16_t[]> rowValues;
     ZebRectBufferPtr output;
     // A stretch onto an area of one colour (a page or band just erased)
@@ -444,14 +457,11 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
         const SourceRows rows =
             sourceRowsOf(sourceWidth, sourceHeight, destWidth, destHeight, region, magnification);
         const size_t rowBytes = static_cast<size_t>(sourceWidth) * 3;
-        sourceBuffer.reset(new BYTE[rowBytes * static_cast<size_t>(sourceHeight)]);
-        BYTE* const firstRow = sourceBuffer.get() + rows.first * rowBytes;
-        BYTE* const endRow = sourceBuffer.get() + rows.end * rowBytes;
-        std::memset(sourceBuffer.get(), 0, rows.first * rowBytes);
+        sourceBuffer = zeroedArray<BYTE>(rowBytes * static_cast<size_t>(sourceHeight));
         const RECTL needed = {prclSrc->left, prclSrc->top + rows.first, prclSrc->right,
                               prclSrc->top + rows.end};
-        ConvertSourceToRgb(psoSrc, needed, firstRow, pxlo, sourceWidth, rows.end - rows.first);
-        std::memset(endRow, 0, (sourceHeight - rows.end) * rowBytes);
+        ConvertSourceToRgb(psoSrc, needed, sourceBuffer.get() + rows.first * rowBytes, pxlo,
+                           sourceWidth, rows.end - rows.first);
 
         output =
             packed15 ? surfaceTailAsValues(psoDest, visible) : surfaceAsBuffer(psoDest, visible);
