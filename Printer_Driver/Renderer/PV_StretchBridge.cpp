@@ -198,8 +198,6 @@ void ConvertSourceToRgb(SURFOBJ* psoSrc, const RECTL& source, BYTE* buffer, XLAT
 
 namespace {
 
-// A buffer over `memory` that holds the region's pixels, rows without
-// padding, in the element type of the render's input.
 // Zeroed memory of `count` elements, or std::bad_alloc. A large block comes
 // zero from the system and only the pages that are touched cost anything: a
 // band of a banded page converts the few source rows it reads.
@@ -213,6 +211,8 @@ template <typename T> std::unique_ptr<T[], FreeMemory> zeroedArray(size_t count)
     return std::unique_ptr<T[], FreeMemory>(static_cast<T*>(memory));
 }
 
+// A buffer over `memory` that holds the region's pixels, rows without
+// padding, in the element type of the render's input.
 ZebRectBufferPtr bufferOver(BYTE* memory, const PixelSpan& region, bool packed15) {
     const auto width = static_cast<int32_t>(region.width());
     const auto height = static_cast<int32_t>(region.height());
@@ -319,8 +319,8 @@ ZebRectBufferPtr surfaceAsBuffer(SURFOBJ* psoDest, const PixelSpan& visible) {
                              first + visible.left * 3, false);
 }
 
-// In the 15-bit path, a buffer for the visible area's values in the second
-// and third of the area's own memory, which must be one block of top-down
+// In the 15-bit path, a buffer for the visible area's values in the last two
+// thirds of the area's own memory, which must be one block of top-down
 // rows without padding: the values of row r then lie beyond the pixels of
 // the rows before it, so the rows can be unpacked one after another into
 // the same memory (unpackInPlace). Null for any other surface.
