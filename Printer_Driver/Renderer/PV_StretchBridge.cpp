@@ -17,6 +17,7 @@
 
 #include "ZebCoreMiscFunctions.h"
 #include "ZebError.h"
+#include "ZebCopyShuffle.h"
 #include "ZebRectBuffer.h"
 #include "ZebSimpleDataOrg.h"
 
@@ -104,15 +105,6 @@ SourceRows sourceRowsOf(int32_t sourceWidth, int32_t sourceHeight, int32_t destW
     rows.first = std::clamp<int64_t>(int64_t{needed.y} - 2, 0, sourceHeight);
     rows.end = std::clamp<int64_t>(int64_t{needed.y} + needed.height + 2, rows.first, sourceHeight);
     return rows;
-}
-
-// One row of the scaled image into the surface, each pixel's bytes reversed.
-VX_ROW_LOOP void reverseRow(const BYTE* __restrict in, BYTE* __restrict out, int64_t pixels) {
-    for (int64_t x = 0; x < pixels; ++x) {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
-    }
 }
 
 // One row of 15-bit values into the surface: UnpackRgb555 of each value,
@@ -371,14 +363,11 @@ bool isOneColour(SURFOBJ* psoDest, const PixelSpan& visible, BYTE colour[3]) {
 }
 
 // Gives the visible area back its one colour.
-void fillOneColour(SURFOBJ* psoDest, const PixelSpan& visible, const BYTE colour[3]) {
-    const SurfacePixels dest(psoDest);
-    BYTE* const first = dest.row(visible.top) + visible.left * 3;
-    const auto rowBytes = static_cast<size_t>(visible.width()) * 3;
-    for (size_t i = 0; i < rowBytes; i += 3)
-        std::memcpy(first + i, colour, 3);
-    for (int64_t y = visible.top + 1; y < visible.bottom; ++y)
-        std::memcpy(dest.row(y) + visible.left * 3, first, rowBytes);
+void putBackColour(SURFOBJ* psoDest, const PixelSpan& visible, const BYTE colour[3]) {
+    RECTL area = {static_cast<LONG>(visible.left), static_cast<LONG>(visible.top),
+                  static_cast<LONG>(visible.right), static_cast<LONG>(visible.bottom)};
+    EngEraseSurface(psoDest, &area,
+                    ULONG{colour[0]} | ULONG{colour[1]} << 8 | ULONG{colour[2]} << 16);
 }
 
 } // namespace
@@ -405,7 +394,7 @@ bool IsPacked15Stretch(INT magnificationType, bool bits15) {
 void CopyRgbToSurface(SURFOBJ* psoDest, const PixelSpan& visible, const BYTE* buffer) {
     const size_t rowBytes = static_cast<size_t>(visible.width()) * 3;
     forEachSurfaceRow(psoDest, visible, [&](int64_t j, BYTE* out, int64_t column, int64_t pixels) {
-        reverseRow(buffer + j * rowBytes + column * 3, out, pixels);
+        zebReverse3x8(buffer + j * rowBytes + column * 3, out, pixels);
     });
 }
 
@@ -482,7 +471,7 @@ void ZebStretch(SURFOBJ* psoSrc, SURFOBJ* psoDest, RECTL* prclSrc, RECTL* prclDe
     output.release();
     if (inPlace) {
         if (!rendered)
-            fillOneColour(psoDest, visible, colour);
+            putBackColour(psoDest, visible, colour);
         else if (packed15)
             unpackInPlace(psoDest, visible, values, rowValues.get(), magnification);
         return;

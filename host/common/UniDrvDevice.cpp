@@ -8,13 +8,10 @@ namespace {
 
 // The live devices. A job has one or two, so a scan is the quickest lookup;
 // DrvWriteSpoolBuf runs once per pixel in the 15-bit mode, so the scan is
-// inlined there. UniDrv calls a device context's functions one at a time, as
+// inlined there, over a list initialised before any code runs (no guard on
+// each call). UniDrv calls a device context's functions one at a time, as
 // the plug-in's hooks do.
-std::vector<UniDrvDevice*>& devices() {
-    static std::vector<UniDrvDevice*> list;
-    return list;
-}
-std::vector<UniDrvDevice*>& g_devices = devices();
+constinit std::vector<UniDrvDevice*> g_devices;
 
 UniDrvDevice* findDevice(const void* pdevobj) {
     for (UniDrvDevice* device : g_devices)
@@ -43,12 +40,11 @@ UniDrvDevice::UniDrvDevice(const std::u16string& printerName, void* privateDevmo
         info.pDriverName = driver.data();
         devobj.hPrinter = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     }
-    devices().push_back(this);
+    g_devices.push_back(this);
 }
 
 UniDrvDevice::~UniDrvDevice() {
-    auto& list = devices();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), this), g_devices.end());
     if (devobj.hPrinter)
         ClosePrinter(devobj.hPrinter);
 }
