@@ -43,7 +43,9 @@ public:
     virtual void write(std::ostream& out) const;
     // Reads the bracketed part of the text form into this space. Each skip
     // reads at most 255 characters; a longer stretch, like any malformed
-    // part, leaves the stream failed with the values read so far.
+    // part, leaves the stream failed with the values read so far. A band
+    // count outside 1..kMaxBands fails the stream and throws 13, the count
+    // left as it was.
     virtual void read(std::istream& in);
     virtual bool isRGBLike() const { return false; }
     virtual bool isYCCLike() const { return false; }
@@ -59,6 +61,9 @@ public:
     double minValue() const { return m_minValue; }
     double maxValue() const { return m_maxValue; }
 
+    // The largest band count the text form reads.
+    static constexpr uint32_t kMaxBands = 65535;
+
 protected:
     void setNumBands(uint32_t numBands) { m_numBands = numBands; }
     void setRange(double minValue, double maxValue) {
@@ -67,6 +72,8 @@ protected:
     }
 
 private:
+    void readBandCount(std::istream& in);
+
     uint32_t m_numBands;
     double m_minValue;
     double m_maxValue;

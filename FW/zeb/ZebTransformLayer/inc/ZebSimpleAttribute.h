@@ -158,7 +158,9 @@ template <> void ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::read(std::
 
 // A wide-string attribute (a file name, say) writes the value's UTF-8 form
 // and reads the characters up to the next ";" (which stays in the stream),
-// without the one blank the writer puts before it, as UTF-8.
+// without the one blank the writer puts before it, as UTF-8. A value that
+// holds a ";" would not read back: `write` refuses it with 13 naming the
+// attribute and writes nothing.
 template <> void ZebSimpleAttribute<std::u16string>::write(std::ostream& out) const;
 template <> void ZebSimpleAttribute<std::u16string>::read(std::istream& in);
 

@@ -26,6 +26,21 @@ ZebAttribute::~ZebAttribute() = default;
 
 void ZebAttribute::changed() {
     m_stamp = nextStamp();
+    if (m_callbacks.empty())
+        return;
+    // An attribute nothing holds yet (count 0) belongs to its maker: a
+    // counted pointer of our own would delete it on release. Hold it by a
+    // plain reference instead and hand it back at count 0, never deleting.
+    const bool unheld = referenceCountValue() == 0;
+    if (unheld)
+        addReference();
+    struct Unhold {
+        const ZebAttribute* attribute;
+        ~Unhold() {
+            if (attribute)
+                attribute->removeReference();
+        }
+    } unhold{unheld ? this : nullptr};
     // Callbacks may be added or removed by what they call; walk by index and
     // keep this attribute alive for the holders they reach.
     const ZebAttributePtr self(this);

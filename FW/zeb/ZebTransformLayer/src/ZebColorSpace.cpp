@@ -3,6 +3,7 @@
 #include "ZebColorSpaceRegistry.h"
 
 #include "ZebCoreMiscFunctions.h"
+#include "ZebError.h"
 
 #include "VxcTypeName.h"
 
@@ -32,6 +33,22 @@ void skipPast(std::istream& in, char delimiter) {
 
 } // namespace
 
+void ZebColorSpace::readBandCount(std::istream& in) {
+    // Wider than the field, so that a sign or an overlong number shows
+    // instead of wrapping into a huge count ("-1" read as unsigned).
+    long long count = 0;
+    in >> count;
+    const bool noNumber = in.fail() && count == 0;
+    if (noNumber)
+        return;
+    if (in.fail() || count < 1 || count > static_cast<long long>(kMaxBands)) {
+        in.setstate(std::ios::failbit);
+        ZEB_THROW(13, "Colour space " + className() + " read with " + std::to_string(count) +
+                          " bands; a space has 1 to " + std::to_string(kMaxBands));
+    }
+    m_numBands = static_cast<uint32_t>(count);
+}
+
 ZebColorSpace::ZebColorSpace(uint32_t numBands, double minValue, double maxValue)
     : m_numBands(numBands), m_minValue(minValue), m_maxValue(maxValue) {}
 
@@ -59,7 +76,7 @@ void ZebColorSpace::read(std::istream& in) {
     skipPast(in, '[');
     in.get(); // 'b'
     in.get(); // '='
-    in >> m_numBands;
+    readBandCount(in);
     skipPast(in, '=');
     in >> m_minValue;
     skipPast(in, '=');

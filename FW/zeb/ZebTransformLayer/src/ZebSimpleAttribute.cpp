@@ -138,6 +138,10 @@ template <> void ZebSimpleAttribute<ConstVxcSmartPtr<ZebColorSpace>>::read(std::
 }
 
 template <> void ZebSimpleAttribute<std::u16string>::write(std::ostream& out) const {
+    // The reader stops at the first ";", which also ends the attribute's line
+    // in the transform's text form: such a value would not read back.
+    if (m_value.find(u';') != std::u16string::npos)
+        ZEB_THROW(13, "Attribute " + name() + " holds a text with \";\" and cannot be written");
     out << toUtf8(m_value);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -143,6 +145,63 @@ TEST(ZebAttributeTest, FactoryRefusesANameTheOwnerHolds) {
     EXPECT_EQ(t->numAttributes(), 1);
     EXPECT_EQ(first->numCallbacks(), 1u);
     EXPECT_EQ(IntAttribute::find(*t, "n")->get(), 1);
+}
+
+// Counts its calls; belongs to no owner.
+class CountingCallback final : public ZebAttributeChangedCallback {
+public:
+    explicit CountingCallback(int& calls) : m_calls(calls) {}
+    std::unique_ptr<ZebAttributeChangedCallback> clone(ZebAttributeBased*) const override {
+        return std::make_unique<CountingCallback>(m_calls);
+    }
+    ZebAttributeBased* owner() const override { return nullptr; }
+    void invoke(const ZebAttributePtr&) override { ++m_calls; }
+
+private:
+    int& m_calls;
+};
+
+TEST(ZebAttributeTest, ChangeOfAnAttributeNothingHoldsYetKeepsItAlive) {
+    struct Case {
+        const char* name;
+        bool withCallback;
+        void (*change)(IntAttribute&);
+        int value;
+    };
+    const Case cases[] = {
+        {"set", false, [](IntAttribute& a) { a.set(7); }, 7},
+        {"read", false,
+         [](IntAttribute& a) {
+             std::istringstream in("8");
+             a.read(in);
+         },
+         8},
+        {"assign", false, [](IntAttribute& a) { a.assign(IntAttribute("other", 9)); }, 9},
+        {"set with a callback", true, [](IntAttribute& a) { a.set(7); }, 7},
+        {"read with a callback", true,
+         [](IntAttribute& a) {
+             std::istringstream in("8");
+             a.read(in);
+         },
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        auto* fresh = new IntAttribute("fresh", 1);
+        if (c.withCallback)
+            fresh->addCallback(std::make_unique<CountingCallback>(calls));
+        const uint32_t stamp = fresh->stamp();
+        c.change(*fresh);
+        c.change(*fresh);
+        EXPECT_EQ(fresh->referenceCountValue(), 0);
+        EXPECT_EQ(fresh->get(), c.value);
+        EXPECT_GT(fresh->stamp(), stamp);
+        EXPECT_EQ(calls, c.withCallback ? 2 : 0);
+        // Still the maker's: the first holder takes it and the last one frees it.
+        VxcSmartPtr<IntAttribute> held(fresh);
+        EXPECT_EQ(held->referenceCountValue(), 1);
+    }
 }
 
 } // namespace

@@ -119,6 +119,44 @@ TEST(ZebColorSpaceTest, TextFormAndReader) {
     EXPECT_TRUE(tooFar.fail());
 }
 
+TEST(ZebColorSpaceTest, BandCountOutsideItsRangeFailsTheRead) {
+    struct Case {
+        const char* text;
+        bool refused;
+        uint32_t bands;
+    };
+    const Case cases[] = {
+        {"ZebRGBColorSpace[b=-1, min=0, max=255]", true, 3},
+        {"ZebRGBColorSpace[b=0, min=0, max=255]", true, 3},
+        {"ZebRGBColorSpace[b=65536, min=0, max=255]", true, 3},
+        {"ZebRGBColorSpace[b=4294967295, min=0, max=255]", true, 3},
+        {"ZebRGBColorSpace[b=99999999999999999999, min=0, max=255]", true, 3},
+        {"ZebRGBColorSpace[b=1, min=0, max=255]", false, 1},
+        {"ZebRGBColorSpace[b=65535, min=0, max=255]", false, 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ZebConstColorSpacePtr held(new ZebLumColorSpace());
+        ZebConstColorSpacePtr target = held;
+        std::istringstream in(c.text);
+        if (c.refused) {
+            EXPECT_ZEB_ERROR(ZebReadColorSpace(in, target), 13, "bands");
+            EXPECT_TRUE(in.fail());
+            EXPECT_EQ(target, held);
+
+            ZebRGBColorSpace space;
+            std::istringstream again(c.text);
+            EXPECT_ZEB_ERROR(space.read(again), 13, "ZebRGBColorSpace");
+            EXPECT_EQ(space.numBands(), c.bands);
+        } else {
+            ZebReadColorSpace(in, target);
+            EXPECT_FALSE(in.fail());
+            ASSERT_NE(target, held);
+            EXPECT_EQ(target->numBands(), c.bands);
+        }
+    }
+}
+
 TEST(ZebColorSpaceTest, CreateSearchesByClassNameOnly) {
     try {
         ZebColorSpaceRegistry::create("RGB");

@@ -125,6 +125,49 @@ TEST(ZebSimpleAttributeTest, ColorSpaceSwapsTheCountedPointerAndReadsNull) {
     EXPECT_EQ(written(*space), "NULL");
 }
 
+TEST(ZebSimpleAttributeTest, ColorSpaceWithBandsOutOfRangeLeavesTheValue) {
+    ZebConstColorSpacePtr rgb(new ZebRGBColorSpace());
+    auto space = make("colorSpace", rgb);
+    const uint32_t stamp = space->stamp();
+    std::istringstream in("ZebRGBColorSpace[b=-1, min=0, max=255]");
+    EXPECT_ZEB_ERROR(space->read(in), 13, "-1 bands");
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(space->get(), rgb);
+    EXPECT_EQ(space->stamp(), stamp);
+}
+
+TEST(ZebSimpleAttributeTest, WideStringWithASemicolonIsNotWritten) {
+    struct Case {
+        const char16_t* value;
+        const char* text; // null when refused
+    };
+    const Case cases[] = {
+        {u"film.raw", "film.raw"},
+        {u"C:\\films\\\u00e9t\u00e9.raw", "C:\\films\\\xc3\xa9t\xc3\xa9.raw"},
+        {u"", ""},
+        {u"a;b.raw", nullptr},
+        {u";", nullptr},
+        {u"end;", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "refused");
+        auto name = make<std::u16string>("output file", c.value);
+        std::ostringstream out;
+        if (!c.text) {
+            EXPECT_ZEB_ERROR(name->write(out), 13, "output file");
+            EXPECT_EQ(out.str(), "");
+            continue;
+        }
+        name->write(out);
+        EXPECT_EQ(out.str(), c.text);
+        // Read back as the text form has it: a blank, then the ";".
+        std::istringstream in(out.str() + " ;");
+        auto back = make<std::u16string>("back", u"old");
+        back->read(in);
+        EXPECT_EQ(back->get(), c.value);
+    }
+}
+
 TEST(ZebSimpleAttributeTest, LockedAttributeRefusesEveryChangeWithItsName) {
     auto count = make("frozen count", 3);
     count->setLockedForTesting(true);
