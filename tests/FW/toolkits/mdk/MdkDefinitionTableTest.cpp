@@ -66,11 +66,19 @@ const Element* child(const Element& e, const std::string& name) {
 }
 
 struct Definition : ::testing::Test {
+    // The lists point into the tree: a repeated run (--gtest_repeat) parses a
+    // new tree, so the old pointers go with the old tree.
     static void SetUpTestSuite() {
+        TearDownTestSuite();
         size_t at = 0;
         root = parse(at);
         EXPECT_EQ(at, kMdkDefinitionRecordCount);
         walk(root, composites, simple);
+    }
+    static void TearDownTestSuite() {
+        composites.clear();
+        simple.clear();
+        root = Element();
     }
     static inline Element root;
     static inline std::vector<const Element*> composites;
