@@ -168,6 +168,9 @@ void AboutPageNotify(HWND hDlg, LPARAM lParam) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (!pData || !header)
         return;
+    // The sheet reads the result of every notification the page answers;
+    // without this one it would read what an earlier one left.
+    SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, 0);
     switch (header->code) {
     case PSN_SETACTIVE:
         pData->hDlg = hDlg;

@@ -61,7 +61,9 @@ HRESULT OEMDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
         return E_FAIL;
     switch (pPSUIInfo->Reason) {
     case PROPSHEETUI_REASON_INIT:
-        CreatePropPageData(pPSUIInfo);
+        // A repeated INIT finds the sheet set up: its block and pages stay.
+        if (!pPSUIInfo->UserData)
+            CreatePropPageData(pPSUIInfo);
         pPSUIInfo->Result = 1;
         return S_OK;
     case PROPSHEETUI_REASON_DESTROY:

@@ -21,7 +21,8 @@ const PropPageEntry* PropPageTable();
 // A null sheet information or a version other than PROPSHEETUI_INFO_VERSION:
 // E_FAIL with ERROR_INVALID_PARAMETER, as is a null header for
 // GET_INFO_HEADER or a null SETRESULT_INFO for SET_RESULT. Otherwise S_OK,
-// and by the reason: INIT makes the block and adds the pages (result 1),
+// and by the reason: INIT makes the block and adds the pages (result 1; a
+// repeated INIT, the block already in UserData, adds nothing and gives 1),
 // GET_INFO_HEADER titles the sheet "OEM UI Page" (1), DESTROY frees the
 // block (1), SET_RESULT takes the result carried, GET_ICON gives 0, any
 // other reason gives lParam.

@@ -2,9 +2,12 @@
 // stand-in's property sheet: the checks, the reasons, the page-data block
 // and the two pages it adds.
 #include "UiPluginModule.h"
+#include "UiSheetRun.h"
 
 #include "PV_PropPageData.h"
 #include "resource.h"
+
+#include <prsht.h>
 
 #include <vxplatform/ui.h>
 
@@ -173,6 +176,52 @@ TEST_F(SheetsTest, TwoSheetsHaveTwoBlocks) {
     EXPECT_EQ(plugin->DocumentPropertySheets(&other, 0), S_OK);
     EXPECT_EQ(document(PROPSHEETUI_REASON_DESTROY), S_OK);
     EXPECT_EQ(VxPlatformLiveGlobalBlocksForTesting(), blocksBefore);
+}
+
+TEST_F(SheetsTest, RepeatedInitKeepsTheFirstBlockAndItsPages) {
+    ASSERT_EQ(document(PROPSHEETUI_REASON_INIT), S_OK);
+    const ULONG_PTR first = info.UserData;
+    ASSERT_NE(first, 0u);
+    info.Result = 77;
+    ASSERT_EQ(document(PROPSHEETUI_REASON_INIT), S_OK);
+    EXPECT_EQ(info.Result, 1u);
+    EXPECT_EQ(info.UserData, first);
+    EXPECT_EQ(sheet.pageCount(), 2u);
+    EXPECT_EQ(VxPlatformLiveGlobalBlocksForTesting(), blocksBefore + 1);
+    ASSERT_EQ(document(PROPSHEETUI_REASON_DESTROY), S_OK);
+    EXPECT_EQ(VxPlatformLiveGlobalBlocksForTesting(), blocksBefore);
+}
+
+TEST_F(SheetsTest, PagesSetTheMessageResultOfEveryNotificationTheyAnswer) {
+    struct Case {
+        const char* name;
+        size_t page;
+        UINT code;
+    };
+    const Case cases[] = {
+        {"configuration, set active", 0, PSN_SETACTIVE},
+        {"configuration, help", 0, PSN_HELP},
+        {"configuration, reset", 0, PSN_RESET},
+        {"configuration, kill active", 0, PSN_KILLACTIVE},
+        {"configuration, apply", 0, PSN_APPLY},
+        {"about, set active", 1, PSN_SETACTIVE},
+        {"about, help", 1, PSN_HELP},
+        {"about, reset", 1, PSN_RESET},
+        {"about, kill active", 1, PSN_KILLACTIVE},
+        {"about, apply", 1, PSN_APPLY},
+    };
+    UiSheetRun run(plugin, devmode, printer);
+    ASSERT_TRUE(run.sheet.activate(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND page = run.page(c.page);
+        ASSERT_NE(page, nullptr);
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, 42); // left by an earlier notification
+        PSHNOTIFY notify{};
+        notify.hdr.hwndFrom = run.sheet.window();
+        notify.hdr.code = c.code;
+        EXPECT_EQ(SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify)), 0);
+    }
 }
 
 TEST_F(SheetsTest, DeviceSheetAddsNoPage) {
