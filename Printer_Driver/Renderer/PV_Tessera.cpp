@@ -5,11 +5,15 @@
 #include "PV_EventLog.h"
 #include "PV_SafeString.h"
 
+#include <crtfiles.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 const TesseraCommandDef TesseraCommandTable[kTesseraCommandCount] = {
     {"Mnd", "BgnJob  ", "Print   ", 8},
@@ -64,6 +68,15 @@ constexpr char kPlutHeader[] = "\x1b"
 constexpr char kDataHeader[] = "\x1b"
                                "FlsData    Block   ";
 static_assert(sizeof kPlutHeader - 1 == 20 && sizeof kDataHeader - 1 == 20);
+
+// The presentation LUT goes to the spooler in pieces of this size.
+constexpr size_t kPlutPiece = 128;
+
+// Closes a file of the runtime's low-level functions on every return.
+struct FileCloser {
+    int fd;
+    ~FileCloser() { _close(fd); }
+};
 
 constexpr const WCHAR* kFilmNames[] = {u"8INX10IN",  u"8_5INX11IN", u"8_5INX12IN", u"10INX12IN",
                                        u"10INX14IN", u"11INX14IN",  u"11INX17IN",  u"14INX14IN",
@@ -242,6 +255,45 @@ void TesseraWriteJobHeader(SURFOBJ* pso) {
     TesseraWriteCommand(pso, kTcStpJbDef, nullptr);
 }
 
+bool ReadPlutFile(const WCHAR* path, std::vector<char>& bytes) {
+    bytes.clear();
+    // The kind before the open: opening a FIFO for reading waits for a writer.
+    struct _stat named {};
+    if (_wstat(path, &named) != 0 || (named.st_mode & _S_IFMT) != _S_IFREG || named.st_size < 0 ||
+        named.st_size > kMaxPlutBytes)
+        return false;
+    const int fd = _wopen(path, _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        return false;
+    const FileCloser closer{fd};
+    // The file opened must be the one looked at.
+    struct _stat32 opened {};
+    if (_fstat32(fd, &opened) != 0 || (opened.st_mode & _S_IFMT) != _S_IFREG ||
+        opened.st_size != named.st_size)
+        return false;
+    const size_t size = static_cast<size_t>(opened.st_size);
+    try {
+        bytes.resize(size + 1); // one byte more shows a file longer than its status says
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const int n = _read(fd, bytes.data() + got, static_cast<unsigned>(bytes.size() - got));
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    // A failed read, or a system pseudo-file stating a size its contents do
+    // not have.
+    if (got != size) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(size);
+    return true;
+}
+
 void TesseraDownloadPlut(SURFOBJ* pso) {
     PDEVOBJ pdevobj = DevobjOf(pso);
     DicomDevmode* devmode = DevmodeOf(pdevobj);
@@ -249,23 +301,19 @@ void TesseraDownloadPlut(SURFOBJ* pso) {
         return;
     WCHAR path[MAX_PATH];
     SafeCopyW(path, MAX_PATH, devmode->PLUT_File, __LINE__, __FILE__);
-    int fd = _wopen(path, _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
+    // Read whole before the block starts, so that its length is always the
+    // number of bytes that follow it.
+    std::vector<char> bytes;
+    if (!ReadPlutFile(path, bytes)) {
         ReportPlutOpenFailed(path);
         return;
     }
-    struct _stat32 status {};
-    int64_t size = (_fstat32(fd, &status) == 0) ? status.st_size : 0;
+    const int64_t size = static_cast<int64_t>(bytes.size());
     SpoolWrite(pdevobj, kPlutHeader, 20);
     SpoolWrite(pdevobj, &size, sizeof size);
-    char piece[128];
-    for (;;) {
-        int n = _read(fd, piece, sizeof piece);
-        if (n <= 0)
-            break;
-        SpoolWrite(pdevobj, piece, static_cast<DWORD>(n));
-    }
-    _close(fd);
+    for (size_t at = 0; at < bytes.size(); at += kPlutPiece)
+        SpoolWrite(pdevobj, bytes.data() + at,
+                   static_cast<DWORD>(std::min(kPlutPiece, bytes.size() - at)));
 }
 
 void TesseraWritePageHeader(SURFOBJ* pso) {

@@ -13,6 +13,7 @@
 #include <winddi.h>
 
 #include <cstdint>
+#include <vector>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the stream's integers and texts are written from memory, little-endian");
@@ -90,7 +91,18 @@ void SpoolWriteEachWord(PDEVOBJ pdevobj, const WORD* values, LONG count);
 // UTF-16 text up to its terminator (a null text has length 0).
 void TesseraWriteCommand(SURFOBJ* pso, TesseraCommandId id, const void* payload);
 void TesseraWriteJobHeader(SURFOBJ* pso);
+// Only when Apply_PLUT is set: the block header, the file's length and its
+// bytes in pieces of 128, the file read whole first (ReadPlutFile). A file
+// ReadPlutFile does not take is reported as MSG_PLUT_OPEN_FAILED with the
+// path and nothing is written; the job goes on.
 void TesseraDownloadPlut(SURFOBJ* pso);
+// The largest presentation-LUT file taken; a LUT is a small table.
+inline constexpr int64_t kMaxPlutBytes = 16 * 1024 * 1024;
+// The whole of a regular file of at most kMaxPlutBytes whose contents are as
+// long as its status says. False, with `bytes` empty, for anything else: no
+// such file, a folder, a device, a FIFO (never opened, so nothing waits), a
+// system pseudo-file, a larger file.
+bool ReadPlutFile(const WCHAR* path, std::vector<char>& bytes);
 void TesseraWritePageHeader(SURFOBJ* pso);
 void TesseraWriteDataBlockHeader(SURFOBJ* pso, LONG width, LONG rows, int bytesPerPixel);
 void TesseraWriteEndPage(SURFOBJ* pso);

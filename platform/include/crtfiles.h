@@ -31,9 +31,15 @@ struct _stat {
     uint32_t st_mode;
     int64_t st_size;
 };
+// The kind of file in st_mode, as the runtime numbers it.
+#define _S_IFMT 0xF000
+#define _S_IFDIR 0x4000
+#define _S_IFREG 0x8000
 // 0 and the status when the path names something (a link is followed);
 // otherwise -1 with errno.
 VXPLATFORM_API int _stat(const char* path, struct _stat* buffer);
+// The same over a wide Windows-form path.
+VXPLATFORM_API int _wstat(const WCHAR* path, struct _stat* buffer);
 
 // ---- removal and renaming over wide names ----
 // The C library's remove and rename take narrow native paths; these take

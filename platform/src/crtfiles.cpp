@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+static_assert(_S_IFMT == S_IFMT && _S_IFDIR == S_IFDIR && _S_IFREG == S_IFREG);
+
 namespace {
 
 // The native path of a wide Windows-form path; false (errno ENOMEM or EINVAL)
@@ -114,6 +116,22 @@ int _stat(const char* path, struct _stat* buffer) {
     }
     std::string mapped;
     if (!mapNarrow(path, mapped))
+        return -1;
+    struct stat info;
+    if (stat(mapped.c_str(), &info) != 0)
+        return -1;
+    buffer->st_mode = info.st_mode;
+    buffer->st_size = info.st_size;
+    return 0;
+}
+
+int _wstat(const WCHAR* path, struct _stat* buffer) {
+    if (!buffer) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string mapped;
+    if (!mapWide(path, mapped))
         return -1;
     struct stat info;
     if (stat(mapped.c_str(), &info) != 0)

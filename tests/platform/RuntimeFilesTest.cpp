@@ -80,6 +80,15 @@ TEST(FileStatus, FoundOrMissingWithErrno) {
     errno = 0;
     EXPECT_EQ(_stat((home.path() + "/missing").c_str(), &status), -1);
     EXPECT_EQ(errno, ENOENT);
+
+    ASSERT_EQ(_wstat(home.widePath("f.raw").c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 5);
+    EXPECT_EQ(status.st_mode & _S_IFMT, static_cast<uint32_t>(_S_IFREG));
+    ASSERT_EQ(_wstat(home.widePath("").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & _S_IFMT, static_cast<uint32_t>(_S_IFDIR));
+    errno = 0;
+    EXPECT_EQ(_wstat(home.widePath("missing").c_str(), &status), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(ExclusiveCreation, RefusesAnExistingFileAndALink) {

@@ -1,10 +1,17 @@
 // The Tessera records of a job, byte for byte, as the plug-in spools them.
 #include "JobFixture.h"
 #include "PV_SafeString.h"
+#include "PV_Tessera.h"
 
 #include <vxplatform/state.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,6 +207,132 @@ TEST_F(TesseraTest, NoLutBlockWhenSwitchedOffAndAnEventWhenUnreadable) {
     std::string log = TestHome::readText(home.path() + "/eventlog/Application.log");
     EXPECT_NE(log.find("\tQuorvex\terror\t0xC0000007\t1\t/nonexistent/x.lut\t-"),
               std::string::npos);
+}
+
+namespace {
+
+// A spool for a job that may never end: keeps its bytes, and ends the
+// process (status 3) once they pass the cap, before the disk or memory does.
+class CappedSpool final : public SpoolSink {
+public:
+    explicit CappedSpool(size_t cap) : m_cap(cap) {}
+    DWORD write(const void* buffer, DWORD size) override {
+        auto* bytes = static_cast<const BYTE*>(buffer);
+        spooled.insert(spooled.end(), bytes, bytes + size);
+        if (spooled.size() > m_cap)
+            _exit(3);
+        return size;
+    }
+    std::vector<BYTE> spooled;
+
+private:
+    size_t m_cap;
+};
+
+constexpr unsigned kChildSeconds = 20;
+
+} // namespace
+
+// Files that are no presentation LUT, or that its block cannot state the
+// length of, are refused as an unreadable one is: an event, no block. Each
+// job runs in a child process that a timer ends, so that an open waiting for
+// a writer or a read without end fails the case instead of the run.
+TEST_F(TesseraTest, PresentationLutIsARegularFileReadWholeWithinItsLimit) {
+    namespace fs = std::filesystem;
+    const std::string dir = home.path();
+    fs::create_directory(dir + "/luts");
+    ASSERT_EQ(mkfifo((dir + "/pipe.lut").c_str(), 0600), 0);
+    std::string small(300, '\0');
+    for (size_t i = 0; i < small.size(); ++i)
+        small[i] = static_cast<char>(i * 7);
+    home.write("small.lut", small);
+    home.write("empty.lut", "");
+    // Sparse: sizes without the disk space.
+    for (const auto& [name, size] : std::initializer_list<std::pair<const char*, uintmax_t>>{
+             {"limit.lut", kMaxPlutBytes},
+             {"over.lut", kMaxPlutBytes + 1},
+             {"huge.lut", uintmax_t(3) << 30}}) {
+        home.write(name, "");
+        fs::resize_file(dir + "/" + name, size);
+    }
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool taken;
+        int64_t length;
+    };
+    const Case cases[] = {
+        {"folder", dir + "/luts", false, 0},
+        {"/proc file", "/proc/self/status", false, 0},
+        {"FIFO", dir + "/pipe.lut", false, 0},
+        {"/dev/zero", "/dev/zero", false, 0},
+        {"over 2 GB", dir + "/huge.lut", false, 0},
+        {"one byte over the limit", dir + "/over.lut", false, 0},
+        {"missing", dir + "/missing.lut", false, 0},
+        {"at the limit", dir + "/limit.lut", true, kMaxPlutBytes},
+        {"regular file", dir + "/small.lut", true, 300},
+        {"empty file", dir + "/empty.lut", true, 0},
+    };
+    const std::string logPath = dir + "/eventlog/Application.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.path);
+        const std::string spoolPath = dir + "/spool.bin";
+        std::error_code ignored;
+        fs::remove(spoolPath, ignored);
+        const size_t logBefore = TestHome::readText(logPath).size();
+
+        FakeDevice& device = newDevice(8, 4);
+        device.devmode.Apply_PLUT = 1;
+        SafeCopyW(device.devmode.PLUT_File, MAX_PATH,
+                  std::u16string(c.path.begin(), c.path.end()).c_str());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(kChildSeconds);
+            CappedSpool spool(2 * static_cast<size_t>(kMaxPlutBytes));
+            device.setSpool(&spool);
+            SURFOBJ so = device.surface(8, 4);
+            const bool started = startDoc(&so, u"Chest");
+            std::ofstream(spoolPath, std::ios::binary)
+                .write(reinterpret_cast<const char*>(spool.spooled.data()),
+                       static_cast<std::streamsize>(spool.spooled.size()));
+            _exit(started ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_TRUE(ended) << (WIFSIGNALED(status) ? "the job never ended (signal " +
+                                                         std::to_string(WTERMSIG(status)) + ")"
+                                                   : "the job ended with status " +
+                                                         std::to_string(WEXITSTATUS(status)) +
+                                                         " (3: the spool ran past its cap)");
+        if (!ended)
+            continue;
+
+        const std::string spooled = TestHome::readText(spoolPath);
+        const auto records = readRecords(std::vector<BYTE>(spooled.begin(), spooled.end()));
+        ASSERT_FALSE(records.empty());
+        // The block's length is what follows it: the job header ends in its place.
+        EXPECT_EQ(records.back().key(), "StpJbDef|        ");
+        const TesseraRecord* plut = findRecord(records, "PLUT    |        ");
+        const std::string event = "\tQuorvex\terror\t0xC0000007\t1\t" + c.path + "\t-";
+        const std::string newLog = TestHome::readText(logPath).substr(logBefore);
+        if (c.taken) {
+            ASSERT_NE(plut, nullptr);
+            EXPECT_EQ(plut->commandClass, "Fls");
+            EXPECT_EQ(plut->length, c.length);
+            if (c.length == 300)
+                EXPECT_EQ(std::string(plut->payload.begin(), plut->payload.end()), small);
+            else
+                EXPECT_EQ(std::count(plut->payload.begin(), plut->payload.end(), 0), c.length);
+            EXPECT_EQ(newLog.find("0xC0000007"), std::string::npos);
+        } else {
+            EXPECT_EQ(plut, nullptr);
+            EXPECT_NE(newLog.find(event), std::string::npos) << newLog;
+        }
+    }
 }
 
 TEST_F(TesseraTest, PageHeaderPerPixelMode) {
