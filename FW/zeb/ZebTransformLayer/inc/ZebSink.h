@@ -121,6 +121,23 @@ public:
     VxcMutex& lock() { return m_lock; }
 
 protected:
+    // Holds this sink for one render, from the refusal test to the end of
+    // the render: taking it tests and marks in one atomic step, so of two
+    // threads calling render at once one renders and the other gets 1.
+    class RenderClaim {
+    public:
+        explicit RenderClaim(ZebSink& sink);
+        RenderClaim(const RenderClaim&) = delete;
+        RenderClaim& operator=(const RenderClaim&) = delete;
+        ~RenderClaim();
+
+    private:
+        ZebSink& m_sink;
+    };
+    // The synchronous render after its refusal test, for a render that
+    // holds the claim (a derived render that does work of its own first).
+    void renderClaimed(const ZebDataDescPtr& descriptor, const ZebRenderContextPtr& context);
+
     // The render context of the render in progress (through the render-local
     // storage), or null.
     ZebRenderContextPtr currentRenderContext() const;
@@ -136,7 +153,7 @@ protected:
     void printSinkItems(std::ostream& out) const;
 
 private:
-    // Claims the sink for one render in a single atomic step; false when a
+    // Claims the sink for a render in a single atomic step; false when a
     // render holds it already. releaseRender gives it back.
     bool claimRender() { return !m_renderClaimed.exchange(true, std::memory_order_acq_rel); }
     void releaseRender() { m_renderClaimed.store(false, std::memory_order_release); }

@@ -95,15 +95,25 @@ void ZebSink::finishRender(const ZebRenderContextPtr& context) {
     context->renderComplete();
 }
 
+ZebSink::RenderClaim::RenderClaim(ZebSink& sink) : m_sink(sink) {
+    if (!m_sink.claimRender())
+        throw renderError(1, "Can't render to the same sink concurrently", __LINE__);
+    if (m_sink.isRendering()) { // a derived sink's own idea of rendering
+        m_sink.releaseRender();
+        throw renderError(1, "Can't render to the same sink concurrently", __LINE__);
+    }
+}
+
+ZebSink::RenderClaim::~RenderClaim() {
+    m_sink.releaseRender();
+}
+
 void ZebSink::render(const ZebDataDescPtr& given, const ZebRenderContextPtr& givenContext) {
-    if (!claimRender())
-        throw renderError(1, "Can't render to the same sink concurrently", __LINE__);
-    struct Claim {
-        ZebSink* sink;
-        ~Claim() { sink->releaseRender(); }
-    } claim{this};
-    if (isRendering()) // a derived sink's own idea of rendering
-        throw renderError(1, "Can't render to the same sink concurrently", __LINE__);
+    RenderClaim claim(*this);
+    renderClaimed(given, givenContext);
+}
+
+void ZebSink::renderClaimed(const ZebDataDescPtr& given, const ZebRenderContextPtr& givenContext) {
     ZebDataDescPtr descriptor = given ? given->clone() : ZebDataDescPtr();
     ZebRenderContextPtr context =
         givenContext ? givenContext : ZebRenderContextPtr(new ZebRenderContext);
