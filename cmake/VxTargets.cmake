@@ -42,16 +42,43 @@ function(vx_plugin name)
   vx_link_whole(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# vx_gtest(name LABEL label SOURCES ... [DEPS ...])
+# vx_gtest(name LABEL label SOURCES ... [DEPS ...] [THREADED regex ...])
+# THREADED: the tests (full "Suite.Name") matching any of the regular
+# expressions start threads; they get the label "threads" as well, and the
+# executable joins the target vx_threaded_tests, so a ThreadSanitizer build
+# can build and run just those (see .ci/run).
 function(vx_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS;THREADED" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   vx_link_whole(${name} PRIVATE ${ARG_DEPS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL}
+    TEST_LIST ${name}_TESTS
     DISCOVERY_TIMEOUT 60)
+  if(ARG_THREADED)
+    vx_label_threaded_tests(${name} "${ARG_LABEL}" ${ARG_THREADED})
+  endif()
+endfunction()
+
+# The test names are known only once the executable lists them, so the
+# labels are set by a file that CTest reads after the discovered tests.
+function(vx_label_threaded_tests name label)
+  list(JOIN ARGN "|" pattern)
+  string(REPLACE "\\" "\\\\" pattern "${pattern}") # read back as a quoted argument
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_threads.cmake")
+  file(WRITE "${file}"
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  if(test MATCHES \"${pattern}\")\n"
+    "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${label};threads\")\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  if(NOT TARGET vx_threaded_tests)
+    add_custom_target(vx_threaded_tests)
+  endif()
+  add_dependencies(vx_threaded_tests ${name})
 endfunction()
 
 find_package(Threads REQUIRED)

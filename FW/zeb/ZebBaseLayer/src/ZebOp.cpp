@@ -183,6 +183,8 @@ ZebRectBufferPtr ZebImageOp::compute() {
 }
 
 void ZebImageOp::getTile(const VxcSmartPtr<ZebTile>& tile, int32_t resolution) {
+    if (!tile)
+        ZEB_THROW(4, "NULL pointer passed to ZebImageOp::getTile");
     if (tile->testFlags(ZebRenderedItem::COMPUTED))
         return;
     process(ZebRectBufferPtr(tile), resolution);

@@ -111,7 +111,7 @@ public:
     virtual ZebRectBufferPtr compute();
 
     // Computes one tile of the op's image: process into the tile, then mark
-    // it computed; nothing when it is computed already.
+    // it computed; nothing when it is computed already; 4 for a null tile.
     void getTile(const VxcSmartPtr<ZebTile>& tile, int32_t resolution);
     // Fills `info` from a tiled image (size, organisation, bands, element
     // type, origin and tile size), for ops whose output has the size and

@@ -34,7 +34,8 @@ public:
     static constexpr int32_t kSingleSink = 0;
     static constexpr int32_t kMultipleSinks = 1;
 
-    // Single-sink work; the descriptor may be empty.
+    // Single-sink work; the descriptor may be empty. A null sink is refused
+    // (4) before anything is recorded or started.
     ZebAsyncRenderThread(const ZebSinkPtr& sink, const ZebDataDescPtr& descriptor,
                          const ZebRenderContextPtr& context);
     // Multi-sink work (renderType 1).

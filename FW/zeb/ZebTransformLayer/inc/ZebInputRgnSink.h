@@ -19,6 +19,7 @@ public:
 
     // Without a descriptor: the whole region of the image output feeding the
     // input (58 when the input reaches none; recorded, context completed).
+    // Refuses (1) while the sink renders, before anything else.
     void render(const ZebDataDescPtr& descriptor, const ZebRenderContextPtr& context) override;
     // 201 without a descriptor, 2 for another kind; a descriptor without a
     // region stands for the input's whole space at its largest resolution.
@@ -43,6 +44,11 @@ public:
     void checkRenderParms(const ZebDataDescPtr& descriptor);
 
     const ZebXyRegionPtr& requestRegion() const { return m_requestRegion; }
+
+protected:
+    // render after its refusal test, for a derived render that holds the
+    // sink's RenderClaim and does work of its own first.
+    void renderRegionClaimed(const ZebDataDescPtr& descriptor, const ZebRenderContextPtr& context);
 
 private:
     ZebXyRegionPtr m_requestRegion;

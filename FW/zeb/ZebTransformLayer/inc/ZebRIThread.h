@@ -8,6 +8,7 @@
 #include "VxcSmartPtr.h"
 #include "VxcThread.h"
 
+#include <atomic>
 #include <exception>
 
 class ZebSink;
@@ -20,6 +21,9 @@ public:
     // The exception that ended the worker, or null. Read it once the thread
     // has ended.
     std::exception_ptr exception() const { return m_exception; }
+    // Asks the worker to take no further item; the one it computes is
+    // finished.
+    void requestStop() { m_stopRequested.store(true, std::memory_order_release); }
 
 protected:
     // Tells the graph a worker starts, computes, tells it the worker ends. An
@@ -31,4 +35,5 @@ private:
     ZebComputeOrderListPtr m_list;
     VxcSmartPtr<ZebSink> m_sink;
     std::exception_ptr m_exception;
+    std::atomic<bool> m_stopRequested{false};
 };

@@ -26,6 +26,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -52,7 +53,8 @@ public:
     // (200 without one); a bad status or a failed copy or start is recorded
     // in the context, which is completed, and raised.
     virtual DWORD renderAsync(const ZebDataDescPtr& descriptor, const ZebRenderContextPtr& context);
-    // The synchronous render. Refuses (1) while this sink renders; otherwise
+    // The synchronous render. Refuses (1) while this sink renders, also when
+    // two threads call it at once (one of them gets in); otherwise
     // every failure is recorded in the context, the context is completed and
     // the failure raised as a core error (a foreign exception as a 203 that
     // names its kind). The default context makes a fresh one.
@@ -101,7 +103,8 @@ public:
     // Renders all sinks as one render under one context. 203 for empty or
     // unequal arrays and for a foreign exception, 1 when a sink is already
     // rendering (before any sink is touched); every failure is recorded and
-    // the context completed before it is raised.
+    // the context completed before it is raised. A sink given more than once
+    // prepares each of its descriptors but computes its items once.
     static void renderMultiple(const std::vector<ZebSinkPtr>& sinks,
                                const std::vector<ZebDataDescPtr>& descriptors,
                                const ZebRenderContextPtr& context);
@@ -118,6 +121,23 @@ public:
     VxcMutex& lock() { return m_lock; }
 
 protected:
+    // Holds this sink for one render, from the refusal test to the end of
+    // the render: taking it tests and marks in one atomic step, so of two
+    // threads calling render at once one renders and the other gets 1.
+    class RenderClaim {
+    public:
+        explicit RenderClaim(ZebSink& sink);
+        RenderClaim(const RenderClaim&) = delete;
+        RenderClaim& operator=(const RenderClaim&) = delete;
+        ~RenderClaim();
+
+    private:
+        ZebSink& m_sink;
+    };
+    // The synchronous render after its refusal test, for a render that
+    // holds the claim (a derived render that does work of its own first).
+    void renderClaimed(const ZebDataDescPtr& descriptor, const ZebRenderContextPtr& context);
+
     // The render context of the render in progress (through the render-local
     // storage), or null.
     ZebRenderContextPtr currentRenderContext() const;
@@ -133,6 +153,11 @@ protected:
     void printSinkItems(std::ostream& out) const;
 
 private:
+    // Claims the sink for a render in a single atomic step; false when a
+    // render holds it already. releaseRender gives it back.
+    bool claimRender() { return !m_renderClaimed.exchange(true, std::memory_order_acq_rel); }
+    void releaseRender() { m_renderClaimed.store(false, std::memory_order_release); }
+
     // postRender, then renderComplete; a failing postRender (the output-file
     // commit) is recorded and the context completed before it goes on.
     void finishRender(const ZebRenderContextPtr& context);
@@ -150,4 +175,8 @@ private:
     VxcMutex m_lock;
     std::u16string m_outputTarget;
     ZebTransform* m_fileSource = nullptr; // not counted
+    // Set from the refusal test of render (or renderMultiple) to the end of
+    // that render: the transform's rendering flag is set only in preRender,
+    // too late to keep a second caller out.
+    std::atomic<bool> m_renderClaimed{false};
 };

@@ -41,11 +41,11 @@ public:
     // The dependencies of one of this output's items, generated once: one
     // unit of work announced to the render, then the owner transform's
     // generateDependencies into the item's own list. ZebError 3 for a bad
-    // status or an item of another output.
+    // status or an item of another output, 4 for a null item.
     virtual void generateDependencies(ZebRenderedItem* item);
     // Every tile of the descriptor's region, at its resolution's whole grid,
     // added to `items` (made when missing) with its dependencies. Nothing
-    // while the status is bad.
+    // while the status is bad; 4 for a null `items`.
     virtual void generateDependencies(ZebRenderedItemContainer* items,
                                       const VxcSmartPtr<ZebDataDesc>& descriptor);
     virtual void setStatusOK(bool good);

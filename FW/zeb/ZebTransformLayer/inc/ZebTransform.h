@@ -161,6 +161,9 @@ public:
                                       const ZebRenderContextPtr& context);
     // Throws 3 "Should not be calling ZebTransform::computeData".
     virtual void computeData();
+    // The tile pipeline (getTile, fillRect, genRect, generateDependencies,
+    // the buffer form of isDataOrgCompatible) raises 4 for a null tile,
+    // buffer, output point, request or item.
     virtual ZebTilePtr getTile(const ZebTilePtr& tile, const ZebImageRequestDescPtr& request);
     virtual bool fillRect(const ZebRectBufferPtr& buffer, ZebImageOutputCP* outputCP,
                           const ZebImageRequestDescPtr& request, bool copyFromTiles);

@@ -38,7 +38,10 @@ bool zebSetRenderThreadPriority(DWORD threadId, int32_t priority) {
 
 ZebAsyncRenderThread::ZebAsyncRenderThread(const ZebSinkPtr& sink, const ZebDataDescPtr& descriptor,
                                            const ZebRenderContextPtr& context)
-    : m_sink(sink), m_descriptor(descriptor), m_context(context), m_renderType(kSingleSink) {}
+    : m_sink(sink), m_descriptor(descriptor), m_context(context), m_renderType(kSingleSink) {
+    if (!m_sink)
+        ZEB_THROW(4, "NULL sink passed to ZebAsyncRenderThread constructor");
+}
 
 ZebAsyncRenderThread::ZebAsyncRenderThread(const std::vector<ZebSinkPtr>& sinks,
                                            const std::vector<ZebDataDescPtr>& descriptors,

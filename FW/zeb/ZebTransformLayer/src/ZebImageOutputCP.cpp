@@ -60,6 +60,8 @@ ZebImageStreamData& ZebImageOutputCP::goodData(const char* function) {
 
 bool ZebImageOutputCP::fillRWBuffer(const ZebRectBufferPtr& buffer,
                                     const VxcSmartPtr<ZebImageRequestDesc>& request, bool copy) {
+    if (!buffer)
+        ZEB_THROW(4, "NULL pointer passed to ZebImageOutputCP::fillRWBuffer");
     ZebImageStreamData& data = goodData("fillRWBuffer");
     VxcSmartPtr<ZebXyRegion> region = request ? request->getRegion() : VxcSmartPtr<ZebXyRegion>();
     return data.fillRWBuffer(buffer, region.get(), copy);

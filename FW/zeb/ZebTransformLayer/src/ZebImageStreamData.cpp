@@ -212,6 +212,8 @@ VxcSmartPtr<ZebXyRegion> ZebImageStreamData::getMaxResRegion() {
 }
 
 void ZebImageStreamData::generateDependencies(ZebRenderedItemContainer* items) {
+    if (!items)
+        ZEB_THROW(4, "NULL pointer passed to ZebImageStreamData::generateDependencies");
     updateIfOutOfDate();
     if (!status())
         return;
@@ -225,6 +227,8 @@ void ZebImageStreamData::generateDependencies(ZebRenderedItemContainer* items) {
 
 void ZebImageStreamData::generateDependencies(const ZebXyRegion& region,
                                               ZebRenderedItemContainer* items) {
+    if (!items)
+        ZEB_THROW(4, "NULL pointer passed to ZebImageStreamData::generateDependencies");
     updateIfOutOfDate();
     if (!status())
         return;

@@ -16,6 +16,14 @@ ZebInputRgnSink::ZebInputRgnSink(const ZebInputRgnSink& other)
 ZebInputRgnSink::~ZebInputRgnSink() = default;
 
 void ZebInputRgnSink::render(const ZebDataDescPtr& given, const ZebRenderContextPtr& givenContext) {
+    // Claimed before the status test and the descriptor: they may set the
+    // graph up, which a render in progress must not meet.
+    RenderClaim claim(*this);
+    renderRegionClaimed(given, givenContext);
+}
+
+void ZebInputRgnSink::renderRegionClaimed(const ZebDataDescPtr& given,
+                                          const ZebRenderContextPtr& givenContext) {
     ZebRenderContextPtr context =
         givenContext ? givenContext : ZebRenderContextPtr(new ZebRenderContext);
     auto fail = [&context](const VxcError& error) {
@@ -46,7 +54,7 @@ void ZebInputRgnSink::render(const ZebDataDescPtr& given, const ZebRenderContext
                 descriptor = new ZebImageRenderParmsDesc(region);
         }
     }
-    ZebSink::render(descriptor ? descriptor->clone() : ZebDataDescPtr(), context);
+    renderClaimed(descriptor ? descriptor->clone() : ZebDataDescPtr(), context);
 }
 
 void ZebInputRgnSink::prepareRender(ZebDataDescPtr& descriptor) {

@@ -14,7 +14,7 @@ void ZebRIThread::run() {
         ZebTransformJoinList joinList;
         m_sink->notifyRenderThreadStarting(threadId, ZebTransform::kWorkerRenderThread, joinList);
         ZebRenderedItemPtr item;
-        while (m_list->next(item))
+        while (!m_stopRequested.load(std::memory_order_acquire) && m_list->next(item))
             item->compute();
         ZebTransform::notifyRenderThreadFinished(threadId, ZebTransform::kWorkerRenderThread,
                                                  joinList);

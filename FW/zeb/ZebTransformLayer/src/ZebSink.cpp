@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -94,9 +95,25 @@ void ZebSink::finishRender(const ZebRenderContextPtr& context) {
     context->renderComplete();
 }
 
-void ZebSink::render(const ZebDataDescPtr& given, const ZebRenderContextPtr& givenContext) {
-    if (isRendering())
+ZebSink::RenderClaim::RenderClaim(ZebSink& sink) : m_sink(sink) {
+    if (!m_sink.claimRender())
         throw renderError(1, "Can't render to the same sink concurrently", __LINE__);
+    if (m_sink.isRendering()) { // a derived sink's own idea of rendering
+        m_sink.releaseRender();
+        throw renderError(1, "Can't render to the same sink concurrently", __LINE__);
+    }
+}
+
+ZebSink::RenderClaim::~RenderClaim() {
+    m_sink.releaseRender();
+}
+
+void ZebSink::render(const ZebDataDescPtr& given, const ZebRenderContextPtr& givenContext) {
+    RenderClaim claim(*this);
+    renderClaimed(given, givenContext);
+}
+
+void ZebSink::renderClaimed(const ZebDataDescPtr& given, const ZebRenderContextPtr& givenContext) {
     ZebDataDescPtr descriptor = given ? given->clone() : ZebDataDescPtr();
     ZebRenderContextPtr context =
         givenContext ? givenContext : ZebRenderContextPtr(new ZebRenderContext);
@@ -266,6 +283,26 @@ void ZebSink::renderMultiple(const std::vector<ZebSinkPtr>& sinks,
     for (const ZebSinkPtr& sink : sinks) {
         if (!sink)
             refuse(renderError(4, "NULL sink passed to multi-sink render", __LINE__));
+    }
+    // Each sink once, in order of first appearance: a sink given twice is
+    // claimed and computed once.
+    std::vector<ZebSink*> distinct;
+    for (const ZebSinkPtr& sink : sinks) {
+        if (std::find(distinct.begin(), distinct.end(), sink.get()) == distinct.end())
+            distinct.push_back(sink.get());
+    }
+    struct Claims {
+        std::vector<ZebSink*> held;
+        ~Claims() {
+            for (ZebSink* sink : held)
+                sink->releaseRender();
+        }
+    } claims;
+    claims.held.reserve(distinct.size());
+    for (ZebSink* sink : distinct) {
+        if (!sink->claimRender())
+            refuse(renderError(1, "Can't render to the same sink concurrently", __LINE__));
+        claims.held.push_back(sink);
         if (sink->isRendering())
             refuse(renderError(1, "Can't render to the same sink concurrently", __LINE__));
     }
@@ -292,8 +329,17 @@ void ZebSink::renderMultiple(const std::vector<ZebSinkPtr>& sinks,
         context->allWorkAdded();
         if (ZebBaseLayerSettings::tracing(ZEB_TRACE_RENDER_GRAPH))
             sinks.front()->printGraphToStandardOutput(2, true);
-        for (size_t i = 0; i < sinks.size(); ++i)
-            sinks[i]->doRender(descriptors[i]);
+        // A second doRender of a sink would find its items computed and only
+        // put them back in its list, where they would hold the sink (items
+        // count their sink) for good.
+        std::vector<ZebSink*> rendered;
+        for (size_t i = 0; i < sinks.size(); ++i) {
+            ZebSink* sink = sinks[i].get();
+            if (std::find(rendered.begin(), rendered.end(), sink) != rendered.end())
+                continue;
+            rendered.push_back(sink);
+            sink->doRender(descriptors[i]);
+        }
     } catch (const VxcError& error) {
         unwind(error);
         throw VxcError(error);

@@ -118,6 +118,8 @@ void ZebStreamData::addUser(bool add) {
 }
 
 void ZebStreamData::generateDependencies(ZebRenderedItem* item) {
+    if (!item)
+        ZEB_THROW(4, "NULL pointer passed to ZebStreamData::generateDependencies");
     updateIfOutOfDate();
     if (!m_status)
         ZEB_THROW(3, "Internal Logic Error: Output Connection Point has bad status: " +
@@ -148,6 +150,8 @@ void ZebStreamData::generateDependencies(ZebRenderedItem* item) {
 
 void ZebStreamData::generateDependencies(ZebRenderedItemContainer* items,
                                          const VxcSmartPtr<ZebDataDesc>& descriptor) {
+    if (!items)
+        ZEB_THROW(4, "NULL pointer passed to ZebStreamData::generateDependencies");
     updateIfOutOfDate();
     if (!m_status)
         return;

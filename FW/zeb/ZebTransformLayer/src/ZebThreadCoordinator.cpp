@@ -35,10 +35,25 @@ void waitDispatchingMessages(DWORD threadId) {
 
 void ZebThreadCoordinator::run(const ZebComputeOrderListPtr& list, ZebSink* sink) {
     std::vector<VxcSmartPtr<ZebRIThread>> workers;
-    for (int32_t i = 0; i < m_threadCount; ++i) {
-        VxcSmartPtr<ZebRIThread> worker(new ZebRIThread(list, sink));
-        worker->start(); // a failed start leaves the worker ended with its error
-        workers.push_back(worker);
+    try {
+        workers.reserve(m_threadCount > 0 ? static_cast<size_t>(m_threadCount) : 0);
+        for (int32_t i = 0; i < m_threadCount; ++i) {
+            if (m_workerCreationHookForTesting)
+                m_workerCreationHookForTesting(i);
+            VxcSmartPtr<ZebRIThread> worker(new ZebRIThread(list, sink));
+            worker->start(); // a failed start leaves the worker ended with its error
+            workers.push_back(worker);
+        }
+    } catch (...) {
+        // The render unwinds from here: no started worker may still take
+        // items from the list or reach the sink once it has.
+        for (const auto& worker : workers)
+            worker->requestStop();
+        for (const auto& worker : workers) {
+            if (!worker->getError())
+                waitDispatchingMessages(worker->getThreadId());
+        }
+        throw;
     }
     if (m_priority == -2 || m_priority == -1 || m_priority == 1 || m_priority == 2) {
         for (const auto& worker : workers) {

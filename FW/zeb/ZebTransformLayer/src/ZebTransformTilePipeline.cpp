@@ -175,6 +175,8 @@ VxcSmartPtr<ZebXyCoordSpace> ZebTransform::getCoordSpace(int32_t outputIndex) {
 // ---- tiles and rectangles ----
 
 ZebTilePtr ZebTransform::getTile(const ZebTilePtr& tile, const ZebImageRequestDescPtr& request) {
+    if (!tile || !request)
+        ZEB_THROW(4, "NULL pointer passed to ZebTransform::getTile");
     if (!isStatusOK())
         return ZebTilePtr();
     const bool trace = ZebBaseLayerSettings::tracing(ZEB_TRACE_TILES);
@@ -204,6 +206,8 @@ void ZebTransform::genTile(const ZebTilePtr& tile, const ZebImageRequestDescPtr&
 }
 
 void ZebTransform::genRect(const ZebRectBufferPtr& buffer, const ZebImageRequestDescPtr& request) {
+    if (!buffer || !request)
+        ZEB_THROW(4, "NULL pointer passed to ZebTransform::genRect");
     if (!isStatusOK())
         ZEB_THROW(3, "Bad status found when calling genRect in " + label() + ":" + className());
     VxcSmartPtr<ZebXyRegion> region = request->getRegion();
@@ -239,6 +243,8 @@ void ZebTransform::genRect(const ZebRectBufferPtr& buffer, const ZebImageRequest
 
 bool ZebTransform::fillRect(const ZebRectBufferPtr& buffer, ZebImageOutputCP* outputCP,
                             const ZebImageRequestDescPtr& request, bool copyFromTiles) {
+    if (!buffer || !outputCP || !request)
+        ZEB_THROW(4, "NULL pointer passed to ZebTransform::fillRect");
     if (!isStatusOK()) {
         std::cout << "Bad status found when calling fillRect in " << label() << ":" << className()
                   << std::endl;
@@ -289,6 +295,8 @@ bool ZebTransform::fillRect(const ZebRectBufferPtr& buffer, ZebImageOutputCP* ou
 
 void ZebTransform::generateDependencies(const ZebRenderedItemPtr& item,
                                         ZebSmartRenderedItemVector& dependencies) {
+    if (!item)
+        ZEB_THROW(4, "NULL pointer passed to ZebTransform::generateDependencies");
     ZebEmbeddedRenderedItemContainer* container = item->owner();
     auto* ownerCP =
         dynamic_cast<ZebOutputConnectionPoint*>(container ? container->owner() : nullptr);
@@ -405,6 +413,8 @@ Zeb2DImagePtr ZebTransform::getMatchingResolutionInput(const ZebRequestedPixels&
 // ---- data organisations ----
 
 bool ZebTransform::isDataOrgCompatible(const ZebRectBufferPtr& buffer, ZebImageOutputCP* outputCP) {
+    if (!buffer)
+        ZEB_THROW(4, "NULL pointer passed to ZebTransform::isDataOrgCompatible");
     return isDataOrgCompatible(buffer->dataOrg(), outputCP);
 }
 

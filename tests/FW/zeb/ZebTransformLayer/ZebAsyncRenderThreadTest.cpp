@@ -150,6 +150,16 @@ TEST(ZebAsyncRenderThread, UnknownRenderTypeIsRecordedAndCompletes) {
     EXPECT_TRUE(sink->rendered().empty());
 }
 
+TEST(ZebAsyncRenderThread, NullSinkIsRefusedAndRecordsNothing) {
+    ZebTestRenderContextPtr context = newContext();
+    EXPECT_ZEB_ERROR(VxcSmartPtr<ZebAsyncRenderThread>(
+                         new ZebAsyncRenderThread(ZebSinkPtr(), ZebDataDescPtr(), context)),
+                     4, "NULL sink passed to ZebAsyncRenderThread constructor");
+    EXPECT_TRUE(context->getErrors().empty());
+    EXPECT_EQ(context->completions(), 0);
+    EXPECT_EQ(context->state(), RENDER_INIT);
+}
+
 TEST(ZebAsyncRenderThread, MultiSinkWorkRendersEverySink) {
     ZebScriptedSinkPtr a(new ZebScriptedSink), b(new ZebScriptedSink);
     b->itemCount = 2;

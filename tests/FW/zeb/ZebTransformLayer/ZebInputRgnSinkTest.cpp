@@ -21,6 +21,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -51,6 +52,20 @@ std::string rectText(const ZebXyRegion& region) {
     return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + ")" + std::to_string(r.width) +
            "x" + std::to_string(r.height);
 }
+
+// A request for the whole input whose copy waits at the meeting: a region
+// sink copies the request it is given first of all.
+class MeetingParmsDesc final : public ZebImageRenderParmsDesc {
+public:
+    explicit MeetingParmsDesc(ZebRenderMeeting* meeting) : m_meeting(meeting) {}
+    ZebDataDescPtr clone() const override {
+        m_meeting->arrive();
+        return ZebImageRenderParmsDesc::clone();
+    }
+
+private:
+    ZebRenderMeeting* m_meeting;
+};
 
 // A descriptor of a kind the region sinks do not take.
 class OtherDesc final : public ZebDataDesc {
@@ -259,6 +274,42 @@ TEST(ZebInputRgnSink, SynchronousAsynchronousAndThreadedRendersGiveTheSamePixels
     EXPECT_EQ(async.sink->pixels(), expected);
     EXPECT_EQ(async.source->graphClone(), nullptr); // the cached copies were let go
     EXPECT_EQ(async.source->processed(), sync.source->processed());
+}
+
+// Two threads reach the render of a graph not yet set up: the one refused
+// has touched nothing, not even its request, while the other sets the graph
+// up and renders.
+TEST(ZebInputRgnSink, TwoThreadsCallingRenderAtOnceLetOnlyOneIn) {
+    Graph graph = makeGraph(300, 200, 64);
+    graph.sink->splitByTile = true;
+    ZebRenderMeeting meeting;
+    struct Outcome {
+        int32_t code = 0; // 0: rendered
+        ZebTestRenderContextPtr context = ZebTestRenderContextPtr(new ZebTestRenderContext);
+    } outcomes[2];
+    auto call = [&](Outcome& outcome) {
+        try {
+            graph.sink->render(ZebDataDescPtr(new MeetingParmsDesc(&meeting)), outcome.context);
+        } catch (const VxcError& error) {
+            outcome.code = error.getCode();
+        }
+        meeting.leave();
+    };
+    std::thread first(call, std::ref(outcomes[0]));
+    std::thread second(call, std::ref(outcomes[1]));
+    first.join();
+    second.join();
+
+    const Outcome& rendered = outcomes[0].code == 0 ? outcomes[0] : outcomes[1];
+    const Outcome& refused = outcomes[0].code == 0 ? outcomes[1] : outcomes[0];
+    EXPECT_EQ(rendered.code, 0);
+    EXPECT_EQ(rendered.context->state(), RENDER_DONE);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.context->completions(), 0);
+    EXPECT_TRUE(refused.context->getErrors().empty());
+    EXPECT_EQ(meeting.arrived, 1);
+    EXPECT_EQ(graph.sink->preRenders, 1);
+    EXPECT_EQ(graph.sink->pixels(), zebPatternPixels(300, 200, 3));
 }
 
 TEST(ZebInputRgnSink, FailedCopyOfTheGraphLeavesNoCachedCopyBehind) {

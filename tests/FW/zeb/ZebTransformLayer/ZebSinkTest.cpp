@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -37,6 +41,29 @@ size_t count(const std::string& text, const std::string& what) {
         ++n;
     return n;
 }
+
+class ZebMeetingDesc final : public ZebDataDesc {
+public:
+    explicit ZebMeetingDesc(ZebRenderMeeting* meeting) : m_meeting(meeting) {}
+    ZebDataDescPtr clone() const override {
+        if (m_meeting)
+            m_meeting->arrive();
+        return ZebDataDescPtr(new ZebMeetingDesc(nullptr));
+    }
+
+private:
+    ZebRenderMeeting* m_meeting;
+};
+
+// A sink that counts its destructions, to show what a render leaves held.
+class ZebFreedSink final : public ZebScriptedSink {
+public:
+    explicit ZebFreedSink(int* freed) : m_freed(freed) {}
+    ~ZebFreedSink() override { ++*m_freed; }
+
+private:
+    int* m_freed;
+};
 
 TEST(ZebSinkRender, BadStatusIsRecordedCompletedAndRaisedBeforeAnyPreRender) {
     ZebScriptedSinkPtr sink(new ZebScriptedSink);
@@ -69,6 +96,50 @@ TEST(ZebSinkRender, SecondRenderWhileRenderingIsRefusedAndLeavesTheFirstAlone) {
     EXPECT_TRUE(refused);
     EXPECT_EQ(context->state(), RENDER_DONE);
     EXPECT_TRUE(context->getErrors().empty());
+    EXPECT_FALSE(sink->isRendering());
+}
+
+// Two threads reach render together: one renders, the other is refused
+// without touching the sink, whatever the timing.
+TEST(ZebSinkRender, TwoThreadsCallingRenderAtOnceLetOnlyOneIn) {
+    ZebScriptedSinkPtr sink(new ZebScriptedSink);
+    sink->itemCount = 6;
+    ZebRenderMeeting meeting;
+    struct Outcome {
+        int32_t code = 0; // 0: rendered
+        std::string text;
+        ZebTestRenderContextPtr context = ZebTestRenderContextPtr(new ZebTestRenderContext);
+    } outcomes[2];
+    auto call = [&](Outcome& outcome) {
+        try {
+            sink->render(ZebDataDescPtr(new ZebMeetingDesc(&meeting)), outcome.context);
+        } catch (const VxcError& error) {
+            outcome.code = error.getCode();
+            outcome.text = error.getText();
+        }
+        meeting.leave();
+    };
+    std::thread first(call, std::ref(outcomes[0]));
+    std::thread second(call, std::ref(outcomes[1]));
+    first.join();
+    second.join();
+
+    int rendered = 0;
+    for (const Outcome& outcome : outcomes) {
+        if (outcome.code == 0) {
+            ++rendered;
+            EXPECT_EQ(outcome.context->state(), RENDER_DONE);
+            continue;
+        }
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_NE(outcome.text.find("Can't render to the same sink concurrently"),
+                  std::string::npos);
+        EXPECT_EQ(outcome.context->completions(), 0);
+        EXPECT_TRUE(outcome.context->getErrors().empty());
+    }
+    EXPECT_EQ(rendered, 1);
+    EXPECT_EQ(sink->log->preRenders, 1);
+    EXPECT_EQ(sink->renderedIndices(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_FALSE(sink->isRendering());
 }
 
@@ -350,6 +421,41 @@ TEST(ZebSinkRenderMultiple, FailureOfOneSinkEndsEveryRenderAndIsRaisedOnce) {
         EXPECT_EQ(context->completions(), 1);
         EXPECT_FALSE(a->isRendering());
         EXPECT_FALSE(b->isRendering());
+    }
+}
+
+// A sink given twice prepares both descriptors but is computed once, and
+// nothing of the render holds it afterwards, whichever way the render ends.
+TEST(ZebSinkRenderMultiple, SinkGivenTwiceIsLetGoOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        bool laterSinkFails;
+    };
+    const Case cases[] = {{"rendered", false}, {"a later sink fails", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int freed = 0;
+        {
+            VxcSmartPtr<ZebFreedSink> twice(new ZebFreedSink(&freed));
+            twice->itemCount = 2;
+            ZebScriptedSinkPtr later(new ZebScriptedSink);
+            if (c.laterSinkFails)
+                later->onRender = [](int) { ZEB_THROW(42, "later sink failed"); };
+            std::vector<ZebSinkPtr> sinks{ZebSinkPtr(twice.get()), ZebSinkPtr(twice.get()),
+                                          ZebSinkPtr(later.get())};
+            std::vector<ZebDataDescPtr> descriptors(3);
+            ZebTestRenderContextPtr context = newContext();
+            if (c.laterSinkFails)
+                EXPECT_VXC_ERROR(ZebSink::renderMultiple(sinks, descriptors, context), 42,
+                                 "later sink failed");
+            else
+                ZebSink::renderMultiple(sinks, descriptors, context);
+            EXPECT_EQ(twice->renderedIndices(), (std::vector<int>{0, 1, 0, 1}));
+            EXPECT_EQ(context->completions(), 1);
+            EXPECT_FALSE(twice->isRendering());
+            EXPECT_EQ(twice->computeOrderList()->count(), 0);
+        }
+        EXPECT_EQ(freed, 1);
     }
 }
 

@@ -182,6 +182,29 @@ private:
 
 using ZebTestRenderContextPtr = VxcSmartPtr<ZebTestRenderContext>;
 
+// Where two callers of render meet. A render clones its descriptor right
+// after the refusal test; the clone waits there until the other caller has
+// got as far or has left render, so both callers are past the refusal test
+// at once wherever it lets them.
+struct ZebRenderMeeting {
+    std::mutex mutex;
+    std::condition_variable signal;
+    int arrived = 0;
+    int left = 0;
+
+    void arrive() {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++arrived;
+        signal.notify_all();
+        signal.wait_for(lock, std::chrono::seconds(5), [this] { return arrived + left >= 2; });
+    }
+    void leave() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++left;
+        signal.notify_all();
+    }
+};
+
 // A row of a failure table: what to raise, and the code and key text the
 // render must record and raise for it.
 struct ZebThrowerCase {

@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -178,6 +181,62 @@ TEST(ZebThreadedRender, AWorkersExceptionIsRaisedOnTheStarterAndRecordedOnce) {
         EXPECT_EQ(context->completions(), 1);
         EXPECT_FALSE(sink->isRendering());
     }
+}
+
+// The third worker cannot be made once two are computing: the two finish
+// the item in hand, take no other, and have ended before the render raises.
+TEST(ZebThreadedRender, FailureToMakeAWorkerStopsAndWaitsForTheStartedOnes) {
+    const int handlesBefore = VxPlatformOpenThreadHandlesForTesting();
+    ZebScriptedSinkPtr sink(new ZebScriptedSink);
+    sink->itemCount = 8;
+    sink->setChainItems(false);
+    sink->setThreading(true, 3, 0);
+    std::mutex mutex;
+    std::condition_variable signal;
+    int inside = 0;
+    bool renderLeft = false;
+    int renderedAfterLeaving = 0;
+    sink->threadCoordinator()->setWorkerCreationHookForTesting([&](int32_t index) {
+        if (index < 2)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        signal.wait_for(lock, std::chrono::seconds(5), [&] { return inside == 2; });
+        throw std::bad_alloc();
+    });
+    // Each worker holds its item until the render has left, or for a short
+    // while when the render waits for it instead.
+    sink->onRender = [&](int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (renderLeft)
+            ++renderedAfterLeaving;
+        ++inside;
+        signal.notify_all();
+        signal.wait_for(lock, std::chrono::milliseconds(200), [&] { return renderLeft; });
+        --inside;
+    };
+    ZebTestRenderContextPtr context = newContext();
+    int insideWhenLeft = -1;
+    try {
+        sink->render(ZebDataDescPtr(), context);
+        ADD_FAILURE() << "the failure to make a worker was dropped";
+    } catch (const VxcError& error) {
+        std::lock_guard<std::mutex> lock(mutex);
+        insideWhenLeft = inside;
+        renderLeft = true;
+        EXPECT_EQ(error.getCode(), 203);
+        EXPECT_NE(std::string(error.getText()).find("Exception Class = bad_alloc"),
+                  std::string::npos)
+            << error.getText();
+    }
+    signal.notify_all();
+    waitForThreadsToLetGo(handlesBefore);
+    EXPECT_EQ(insideWhenLeft, 0);
+    EXPECT_EQ(renderedAfterLeaving, 0);
+    EXPECT_EQ(sink->renderedIndices().size(), 2u);
+    EXPECT_EQ(context->getErrors().size(), 1u);
+    EXPECT_EQ(context->completions(), 1);
+    EXPECT_FALSE(sink->isRendering());
+    EXPECT_EQ(VxPlatformOpenThreadHandlesForTesting(), handlesBefore);
 }
 
 TEST(ZebThreadedRender, ThreadingOffDropsTheCoordinatorAndACopySharesIt) {

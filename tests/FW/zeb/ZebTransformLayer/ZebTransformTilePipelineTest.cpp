@@ -263,3 +263,48 @@ TEST_F(ZebTransformTilePipelineTest, DataOrgCompatibilityWantsTheElementTypeAndA
     ZebRectBufferPtr buffer(new ZebRectBuffer(simpleOrg(4, 4, 3), ZebPixelRect(0, 0, 4, 4)));
     EXPECT_TRUE(source->isDataOrgCompatible(buffer, source->output));
 }
+
+TEST_F(ZebTransformTilePipelineTest, NullArgumentsAreRefusedWithFourNamingTheFunction) {
+    VxcSmartPtr<Source> source(new Source(12, 8, 4));
+    ZebImageOutputCP* output = source->output;
+    ZebImageRequestDescPtr request = requestFor(*source, ZebPixelRect(0, 0, 4, 4));
+    ZebTilePtr tile(new ZebTile(simpleOrg(4, 4), ZebTileId(0, 0, 12, 8), nullptr));
+    ZebRectBufferPtr buffer(new ZebRectBuffer(simpleOrg(4, 4), ZebPixelRect(0, 0, 4, 4)));
+    ZebSmartRenderedItemVector dependencies;
+    ZebImageStreamData* data = output->imageStreamData();
+    VxcSmartPtr<ZebXyRegion> region = request->getRegion();
+    ZebImageOpPtr op = source->createOp(ZebTileId(0, 0, 12, 8), 0);
+    const ZebTilePtr noTile;
+    const ZebRectBufferPtr noBuffer;
+    const ZebImageRequestDescPtr noRequest;
+    struct Case {
+        const char* function;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"ZebTransform::getTile", [&] { source->getTile(noTile, request); }},
+        {"ZebTransform::getTile", [&] { source->getTile(tile, noRequest); }},
+        {"ZebTransform::fillRect", [&] { source->fillRect(noBuffer, output, request, true); }},
+        {"ZebTransform::fillRect", [&] { source->fillRect(buffer, nullptr, request, true); }},
+        {"ZebTransform::fillRect", [&] { source->fillRect(buffer, output, noRequest, true); }},
+        {"ZebTransform::genRect", [&] { source->genRect(buffer, noRequest); }},
+        {"ZebTransform::generateDependencies",
+         [&] { source->generateDependencies(ZebRenderedItemPtr(), dependencies); }},
+        {"ZebTransform::isDataOrgCompatible",
+         [&] { source->isDataOrgCompatible(noBuffer, output); }},
+        {"ZebImageOutputCP::fillRWBuffer", [&] { output->fillRWBuffer(noBuffer, request, true); }},
+        {"ZebStreamData::generateDependencies",
+         [&] { data->generateDependencies(static_cast<ZebRenderedItem*>(nullptr)); }},
+        {"ZebStreamData::generateDependencies",
+         [&] { data->generateDependencies(nullptr, ZebDataDescPtr(request.get())); }},
+        {"ZebImageStreamData::generateDependencies",
+         [&] { data->generateDependencies(static_cast<ZebRenderedItemContainer*>(nullptr)); }},
+        {"ZebImageStreamData::generateDependencies",
+         [&] { data->generateDependencies(*region, nullptr); }},
+        {"ZebImageOp::getTile", [&] { op->getTile(noTile, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        EXPECT_ZEB_ERROR(c.call(), 4, std::string("NULL pointer passed to ") + c.function);
+    }
+}
