@@ -99,12 +99,14 @@ std::string randomLetters() {
 }
 
 bool isPartName(const char* name) {
-    const char* mark = std::strstr(name, kPartMark);
-    if (name[0] != '.' || !mark)
+    if (name[0] != '.')
         return false;
-    const char* letters = mark + sizeof kPartMark - 1;
-    if (std::strlen(letters) != kPartLetters)
-        return isPartName(mark + 1); // the output's own name may hold the mark
+    // The output's own name may hold the mark too: the last one counts.
+    const char* letters = nullptr;
+    for (const char* mark = name; (mark = std::strstr(mark, kPartMark)); ++mark)
+        letters = mark + sizeof kPartMark - 1;
+    if (!letters || std::strlen(letters) != kPartLetters)
+        return false;
     for (const char* c = letters; *c; ++c)
         if (!((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')))
             return false;
@@ -225,6 +227,10 @@ bool SpoolFile::openUnnamed(const std::string& folder) {
         return false;
     m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     m_unnamed = m_fd >= 0;
+    // Locked as a named one is: once the commit names it, the next job
+    // into the folder must not take it for a leftover.
+    if (m_unnamed)
+        flock(m_fd, LOCK_EX);
     return m_unnamed;
 }
 
@@ -341,8 +347,11 @@ bool SpoolFile::commit(std::string& error) {
         discard();
         return false;
     }
+    // A second descriptor keeps the file locked from the close to the
+    // rename, so that no other job takes it for a leftover in between.
+    const int lockHolder = dup(m_fd);
     int closing = ::close(m_fd);
-    m_fd = -1;
+    m_fd = lockHolder;
     if (closing != 0)
         fail(std::strerror(errno));
     if (failed()) {

@@ -265,7 +265,8 @@ TEST(SpoolFileTest, TheNextJobRemovesOnlyTheTemporaryFilesOfEndedJobs) {
     TestHome home;
     const fs::path dir = home.path();
     SpoolFile::SetUnnamedFilesForTesting(false);
-    const std::vector<std::string> left = {".job.tsr.part-abcdefgh0123"};
+    const std::vector<std::string> left = {".job.tsr.part-abcdefgh0123",
+                                           ".a.part-b.tsr.part-0123456789ab"};
     const std::vector<std::string> kept = {
         ".live.tsr.part-abcdefgh0123", // a job still writing it holds its lock
         "job.tsr.part-abcdefgh0123",   // not hidden: not one of ours
