@@ -161,10 +161,10 @@ bool giveAccess(int fd, const std::string& target) {
     struct stat info;
     if (stat(target.c_str(), &info) != 0)
         return fchmod(fd, 0666 & ~currentUmask()) == 0;
-    // The owner first: a change of owner may clear the set-id bits.
+    // The permission bits only: a spool is data, never a set-id program.
     if (fchown(fd, info.st_uid, info.st_gid) != 0)
         (void)!fchown(fd, static_cast<uid_t>(-1), info.st_gid);
-    return fchmod(fd, info.st_mode & 07777) == 0;
+    return fchmod(fd, info.st_mode & 0777) == 0;
 }
 
 // The folder of a path ("." when it names none) and its last name.

@@ -60,11 +60,11 @@ int VxPlatformGiveAccessOf(const WCHAR* file, const WCHAR* model) {
     struct stat target;
     int result = 0;
     if (stat(mappedModel.c_str(), &target) == 0) {
-        // The owner first: a change of owner may clear the set-id bits,
-        // which the mode then restores.
+        // The permission bits only: a replacement is never made a set-id
+        // program because the file it replaces was one.
         if (fchown(fd, target.st_uid, target.st_gid) != 0)
             (void)!fchown(fd, static_cast<uid_t>(-1), target.st_gid); // a group of ours, at least
-        result = fchmod(fd, target.st_mode & 07777);
+        result = fchmod(fd, target.st_mode & 0777);
     } else if (errno == ENOENT) {
         result = fchmod(fd, 0666 & ~currentUmask());
     } else {

@@ -6,7 +6,8 @@
 #include <windef.h>
 
 // Gives `file` (a regular file, never a link) the access of `model`: its
-// permission bits and, where the process may (root; or a group of the
-// owner's own), its owner and group. When nothing is at `model`, 0666 less
-// the process's umask, as a plain create would. 0, or -1 with errno.
+// permission bits (set-id and sticky bits are not carried over) and, where
+// the process may (root; or a group of the owner's own), its owner and
+// group. When nothing is at `model`, 0666 less the process's umask, as a
+// plain create would. 0, or -1 with errno.
 VXPLATFORM_API int VxPlatformGiveAccessOf(const WCHAR* file, const WCHAR* model);
