@@ -158,8 +158,6 @@ bool InstallPrinterFiles(const std::string& printer, std::string& error) {
     // plug-ins into it.
     if (!InstallDriverModules(VXDICOM_GDI_DEFAULT_PATH, VXDICOM_UI_DEFAULT_PATH, error))
         return false;
-    if (fs::exists(dir / "VXdicom.ini", ec))
-        return true;
     fs::create_directories(dir, ec);
     if (ec)
         return error = "cannot create " + dir.string() + ": " + ec.message(), false;
@@ -178,11 +176,10 @@ bool InstallPrinterFiles(const std::string& printer, std::string& error) {
                                 "Manufacturer=Harlowe Tamro Co.\r\n"
                                 "Printer_AE_Title=TAMRO_FILM\r\nPort_Number=104\r\n"},
     };
-    for (const auto& file : files) {
-        std::ofstream out(dir / file.name, std::ios::binary);
-        out << file.text;
-        if (!out)
-            return error = "cannot write " + (dir / file.name).string(), false;
-    }
+    // Each file on its own: one left empty or missing by an earlier job that
+    // was cut short is installed again.
+    for (const auto& file : files)
+        if (!InstallDriverFile(dir.string(), file.name, file.text, error))
+            return false;
     return true;
 }

@@ -54,8 +54,8 @@ bool ApplyDevmodeSetting(const std::string& field, const std::string& value, Dic
 // The page in pixels for the paper, resolution and orientation.
 bool PageSizeOf(const PrintOptions& options, LONG& width, LONG& height, std::string& error);
 
-// Creates the driver directory with its three INI files under the state
-// home when its VXdicom.ini is missing, and copies the two plug-ins into it
-// when they are not there (InstallDriverModules). False with a reason when
-// it cannot.
+// Creates the driver directory under the state home with each of its three
+// INI files that is missing or empty (InstallDriverFile), and copies the two
+// plug-ins into it when they are not there (InstallDriverModules). False
+// with a reason when it cannot.
 bool InstallPrinterFiles(const std::string& printer, std::string& error);

@@ -2,6 +2,8 @@
 // Tessera spool file, driving the plug-in as UniDrv, GDI and the spooler do.
 #include "PrintSession.h"
 
+#include "DriverModules.h"
+
 #include <vxplatform/state.h>
 
 #include <unistd.h>
@@ -151,6 +153,10 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
+    if (!StateHomeFits(error)) {
+        std::fprintf(stderr, "vxprint: %s\n", error.c_str());
+        return 2;
+    }
     if (!ValidatePrintOptions(options, error)) {
         std::fprintf(stderr, "vxprint: %s\n", error.c_str());
         if (options.images.empty() || options.output.empty())

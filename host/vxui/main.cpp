@@ -3,6 +3,8 @@
 // driving the plug-in as UniDrv and the common property-sheet UI do.
 #include "UiSession.h"
 
+#include "DriverModules.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::string error;
+    if (!StateHomeFits(error)) {
+        std::fprintf(stderr, "vxui: %s\n", error.c_str());
+        return 2;
+    }
     std::ifstream file;
     std::istream* in = nullptr;
     if (script == "-") {
@@ -86,7 +93,6 @@ int main(int argc, char** argv) {
         }
         in = &file;
     }
-    std::string error;
     int status = RunUiSession(options, in, std::cout, error);
     if (status != 0)
         std::fprintf(stderr, "vxui: %s\n", error.c_str());

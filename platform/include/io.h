@@ -13,8 +13,10 @@
 #define _O_TRUNC 0x0200
 #define _O_EXCL 0x0400
 
-// Permission of a file _wopen creates: readable always, writable with
-// _S_IWRITE (then as the process's file-creation mask allows).
+// Permission of a file _wopen creates: its owner's alone, readable always,
+// writable with _S_IWRITE (0600 or 0400; the two bits are the owner's read
+// and write bits of Linux), so that a file being written is nobody else's to
+// read. VxPlatformGiveAccessOf (vxplatform/files.h) gives it its final one.
 #define _S_IREAD 0x0100
 #define _S_IWRITE 0x0080
 

@@ -43,6 +43,7 @@ std::string logOfSource(const std::u16string& source) {
             if (line.size() < 2 || line.front() != '[' || line.back() != ']')
                 continue;
             line.pop_back();
+            line = vxstate::unescapeKeyPath(line);
             if (vxstate::lowerAscii(line).rfind(prefix, 0) != 0)
                 continue;
             std::string rest = line.substr(prefix.size());
@@ -158,8 +159,14 @@ static BOOL ReportEventWImpl(HANDLE hEventLog, WORD wType, WORD, DWORD dwEventID
         std::snprintf(hex, sizeof hex, "%02x", data[i]);
         line += hex;
     }
-    if (!vxstate::makeDirectories(VxPlatformHome() + "/eventlog") ||
-        !vxstate::appendLine(fileOfLog(source.log), line)) {
+    if (!vxstate::makeDirectories(VxPlatformHome() + "/eventlog")) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    // Under the lock, the look at the file's last byte and the append are one
+    // step, so a line that another job is writing never counts as cut off.
+    vxstate::StateFileLock fileLock("eventlog.lock");
+    if (!vxstate::appendLine(fileOfLog(source.log), line)) {
         SetLastError(ERROR_WRITE_FAULT);
         return FALSE;
     }

@@ -1,10 +1,12 @@
 // The runtime's low-level file functions over mapped wide paths (Linux).
 #include <io.h>
 
+#include <vxplatform/files.h>
 #include <vxplatform/state.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +25,56 @@ bool mapPath(const WCHAR* path, std::string& mapped) {
     }
 }
 
+// The process's file-creation mask, read without changing it: umask() would
+// leave it 0 for a moment, in which another thread's files would be made
+// open to all.
+mode_t currentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
 } // namespace
+
+int VxPlatformGiveAccessOf(const WCHAR* file, const WCHAR* model) {
+    if (!file || !model) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string mappedFile, mappedModel;
+    if (!mapPath(file, mappedFile) || !mapPath(model, mappedModel))
+        return -1;
+    const int fd = open(mappedFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat target;
+    int result = 0;
+    if (stat(mappedModel.c_str(), &target) == 0) {
+        // The permission bits only: a replacement is never made a set-id
+        // program because the file it replaces was one.
+        if (fchown(fd, target.st_uid, target.st_gid) != 0)
+            (void)!fchown(fd, static_cast<uid_t>(-1), target.st_gid); // a group of ours, at least
+        result = fchmod(fd, target.st_mode & 0777);
+    } else if (errno == ENOENT) {
+        result = fchmod(fd, 0666 & ~currentUmask());
+    } else {
+        result = -1;
+    }
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return result;
+}
 
 int _waccess(const WCHAR* path, int mode) {
     if (!path) {
@@ -57,7 +108,7 @@ int _wopen(const WCHAR* path, int flags, int pmode) {
         how |= O_EXCL;
     if (flags & _O_TRUNC)
         how |= O_TRUNC;
-    const mode_t mode = (pmode & _S_IWRITE) ? 0666 : 0444;
+    const mode_t mode = (pmode & _S_IWRITE) ? 0600 : 0400;
     std::string mapped;
     if (!mapPath(path, mapped))
         return -1;

@@ -22,9 +22,11 @@ using vxprofile::ProfileTextLines;
 using vxstate::lowerAscii;
 using vxstate::trim;
 
-// One read-modify-write of a file at a time within the process, so that two
-// threads writing keys of one file do not drop each other's change.
+// One read-modify-write of a file at a time, so that two writers of keys of
+// one file do not drop each other's change: the mutex among the process's
+// threads, then the lock file among processes (always in this order).
 std::mutex g_writeLock;
+constexpr char kLockFile[] = "profile.lock";
 
 bool loadLines(LPCWSTR file, std::vector<std::string>& lines, bool& marked) {
     if (!file)
@@ -205,6 +207,7 @@ static BOOL WritePrivateProfileStringWImpl(LPCWSTR lpAppName, LPCWSTR lpKeyName,
         return FALSE;
     }
     std::lock_guard<std::mutex> guard(g_writeLock);
+    vxstate::StateFileLock fileLock(kLockFile);
     std::vector<std::string> lines;
     bool marked = false;
     // A missing file starts empty; one that exists but cannot be read is

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 struct VxRegKey {
@@ -32,7 +33,10 @@ struct Key {
     std::vector<Value> values;
 };
 
-std::mutex g_lock; // one process's read-modify-write at a time
+// One read-modify-write at a time: the mutex among the process's threads,
+// then the lock file among processes (always in this order).
+std::mutex g_lock;
+constexpr char kLockFile[] = "registry.lock";
 vxstate::HandleTable<VxRegKey> g_keys;
 
 std::string registryFile() {
@@ -113,7 +117,7 @@ bool load(std::vector<Key>& keys) {
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[' && line.back() == ']') {
-            keys.push_back(Key{line.substr(1, line.size() - 2), {}});
+            keys.push_back(Key{vxstate::unescapeKeyPath(line.substr(1, line.size() - 2)), {}});
             continue;
         }
         if (keys.empty() || line[0] != '"')
@@ -156,7 +160,7 @@ bool load(std::vector<Key>& keys) {
 bool save(const std::vector<Key>& keys) {
     std::string text = "; VXdicom stand-in registry\n";
     for (const auto& key : keys) {
-        text += "[" + key.path + "]\n";
+        text += "[" + vxstate::escapeKeyPath(key.path) + "]\n";
         for (const auto& value : key.values) {
             text += "\"" + vxstate::escapeText(value.name) + "\"=";
             bool exact = false;
@@ -219,6 +223,9 @@ LSTATUS openKey(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult, bool create) {
     if (path.find_first_of("\r\n") != std::string::npos)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(g_lock);
+    std::optional<vxstate::StateFileLock> fileLock;
+    if (create)
+        fileLock.emplace(kLockFile);
     std::vector<Key> keys;
     if (!load(keys))
         return ERROR_CANTREAD;
@@ -296,6 +303,7 @@ LSTATUS setValue(HKEY hKey, const std::string& name, DWORD type, std::vector<BYT
     if (!basePath(hKey, path) || rootName(hKey))
         return ERROR_INVALID_HANDLE;
     std::lock_guard<std::mutex> guard(g_lock);
+    vxstate::StateFileLock fileLock(kLockFile);
     std::vector<Key> keys;
     if (!load(keys))
         return ERROR_CANTREAD;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,11 +171,40 @@ bool replaceFile(const std::string& path, const std::string& contents) {
 bool appendLine(const std::string& path, const std::string& line) {
     // One write on an appending descriptor, so lines of concurrent reports
     // never interleave.
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, line + "\n");
+    std::string text = line + "\n";
+    char last = '\n';
+    if (lseek(fd, -1, SEEK_END) >= 0 && read(fd, &last, 1) == 1 && last != '\n')
+        text.insert(0, 1, '\n');
+    bool ok = writeAll(fd, text);
     return (close(fd) == 0) && ok;
+}
+
+StateFileLock::StateFileLock(const char* name) noexcept {
+    try {
+        const std::string folder = VxPlatformHome() + "/locks";
+        if (!makeDirectories(folder))
+            return;
+        m_fd = open((folder + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } catch (...) {
+        m_fd = -1;
+    }
+    if (m_fd < 0)
+        return;
+    while (flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+}
+
+StateFileLock::~StateFileLock() {
+    if (m_fd >= 0)
+        close(m_fd); // releases the lock
 }
 
 bool makeDirectories(const std::string& path) {
@@ -189,6 +219,38 @@ bool makeDirectories(const std::string& path) {
     }
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string escapeKeyPath(const std::string& path) {
+    std::string out;
+    for (char ch : path) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\\\x%02x", c);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string unescapeKeyPath(const std::string& line) {
+    auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line.compare(i, 3, "\\\\x") == 0 && i + 4 < line.size() && isHex(line[i + 3]) &&
+            isHex(line[i + 4])) {
+            out += static_cast<char>(std::strtoul(line.substr(i + 3, 2).c_str(), nullptr, 16));
+            i += 4;
+            continue;
+        }
+        out += line[i];
+    }
+    return out;
 }
 
 std::string escapeText(const std::string& text) {

@@ -17,10 +17,19 @@ bool fileMissing(const std::string& path);
 // Writes the contents to a temporary file beside the target and renames it
 // over the target. Sets the last error and returns false on failure.
 bool replaceFile(const std::string& path, const std::string& contents);
-// Appends one line (a newline is added); false on failure.
+// Appends one line (a newline is added); false on failure. A file that
+// ends mid-line (a crash or a full disk cut its last write) first gets the
+// newline it lacks, so the line never joins the broken one. A link at the
+// path is refused, never followed. Call it under the file's StateFileLock.
 bool appendLine(const std::string& path, const std::string& line);
 // Creates the folder and its parents; false when it cannot.
 bool makeDirectories(const std::string& path);
+
+// A registry key path as its key line holds it: as it is, but a control
+// character as "\\xHH" (two backslashes). No component of a path is empty,
+// so two backslashes never stand for a separator and old files read the same.
+std::string escapeKeyPath(const std::string& path);
+std::string unescapeKeyPath(const std::string& line);
 
 // Escapes \\, ", control characters (\n, \r, \t, \xHH).
 std::string escapeText(const std::string& text);
@@ -42,6 +51,22 @@ std::string trim(const std::string& text);
 #include <set>
 
 namespace vxstate {
+
+// Holds an exclusive lock across processes on "<home>/locks/<name>" (made when
+// missing) for one read-modify-write of a state file, so that concurrent
+// jobs never drop each other's change. Threads of one process exclude one
+// another too (each lock is an open file of its own). A home where the lock
+// file cannot be made (read-only) goes on unlocked, as it did before.
+class StateFileLock final {
+public:
+    explicit StateFileLock(const char* name) noexcept;
+    ~StateFileLock();
+    StateFileLock(const StateFileLock&) = delete;
+    StateFileLock& operator=(const StateFileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 // The handles of one kind that a service gave out and has not yet closed. A
 // handle not in the table (never given out, or already closed) is refused

@@ -353,6 +353,10 @@ TEST_F(EndToEndTest, JobEndedBySignalLeavesNoSpoolFile) {
          {Row{SIGINT, false}, Row{SIGTERM, false}, Row{SIGPIPE, false}, Row{SIGHUP, true}}) {
         SCOPED_TRACE(row.signal);
         fs::remove(out);
+        // The job's start event follows the spool's opening; the spool may
+        // have no name to see until the job is complete.
+        const fs::path startLog = home / "eventlog" / "Tamro DICOM Status Storage.log";
+        fs::remove(startLog);
         // A page of 14x17in at 600 dpi takes long enough to be interrupted;
         // one that carries on through the signal needs half that.
         const char* dpi = row.ignoredAtStart ? "300" : "600";
@@ -367,7 +371,7 @@ TEST_F(EndToEndTest, JobEndedBySignalLeavesNoSpoolFile) {
         }
         bool started = false;
         for (int wait = 0; wait < 20000 && !started; ++wait) {
-            started = !noSpoolLeft();
+            started = !noSpoolLeft() || fs::exists(startLog);
             if (!started)
                 usleep(1000);
         }

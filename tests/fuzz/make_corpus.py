@@ -93,6 +93,18 @@ put("profile", "new_section_in_comments.ini",
 put("profile", "refused_line_break.ini", ini(b"A", b"k", b"v\r\n[B]", b""))
 put("profile", "key_twice_deleted.ini", ini(b"A", b"k", b"v", b"[A]\r\nk=1\r\nk=2\r\n"))
 
+# Registry: the key path, NUL, then the registry file.
+put("registry", "control_characters_in_key.txt",
+    b"SOFTWARE\\Tamro\x1b[2J\tFilm\0; VXdicom stand-in registry\n"
+    b"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"A\"=dword:00000001\n")
+put("registry", "escape_like_names.txt",
+    b"SOFTWARE\\\\x41\\x41\0[HKEY_LOCAL_MACHINE\\SOFTWARE\\\\x41]\n\"Fuzz\"=sz:\"old\"\n")
+put("registry", "brackets_and_broken_lines.txt",
+    b"SYSTEM\\CurrentControlSet\\Services\\EventLog\\My Log\\Film [B]\0"
+    b"[HKEY_LOCAL_MACHINE\\SYSTEM\\Decoy]\n\"N\"=sz:\"[HKEY_LOCAL_MACHINE\\\\SYSTEM]\"\n"
+    b"[broken\n\"x\"=hex(3):zz\n")
+put("registry", "no_file.txt", b"Soft\x7f\\\x01\\x\0")
+
 # Devmodes: the input record, then the output record, 1048 bytes each.
 RECORD = 1048
 

@@ -8,11 +8,16 @@
 //   registry.txt      the registry
 //   eventlog/<log>.log one file per event log
 //   spool/            spool files of the print host
+//   locks/            the lock files of the state files' updates
 //
 // registry.txt: "[HKEY_LOCAL_MACHINE\path]" opens a key; each value follows
 // as "name"=dword:0000002a, "name"=sz:"text", "name"=expand_sz:"text", or
 // "name"=hex(type):2a,00 for anything else. Texts escape \\, \", \n, \r, \t
-// and other control characters as \xHH.
+// and other control characters as \xHH. A key line holds its path as it is,
+// but a control character as \\xHH (two backslashes, which no path holds).
+// Each update of registry.txt, of an INI file and of an event log is made
+// under an exclusive flock of locks/registry.lock, locks/profile.lock or
+// locks/eventlog.lock in the home, so that concurrent processes lose no change.
 //
 // eventlog/<log>.log: one line per event, fields separated by tabs:
 //   time (UTC, 2026-12-18T20:12:22Z), log, source, type (information,

@@ -16,6 +16,7 @@
 #include <crt16.h>
 #include <crtfiles.h>
 #include <io.h>
+#include <vxplatform/files.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,8 +41,8 @@ std::string narrowForMessage(const std::u16string& name) {
 }
 
 // Creates a new, empty file under an unpredictable name in the folder of
-// `target` (narrow), and returns its wide name. Never opens a file or a link
-// that was there before. Throws 130 when no such file can be made.
+// `target` (narrow), readable by its owner alone, and returns its wide name.
+// Never opens a file or a link that was there before. Throws 130 when no such file can be made.
 std::u16string createTemporaryFile(const std::string& target, const std::u16string& targetWide) {
     char drive[_MAX_DRIVE];
     char folder[_MAX_DIR];
@@ -133,6 +134,10 @@ void ZebSink::commitOutputFile() {
             throw;
         }
     }
+    // The temporary file was made for its owner alone; it takes the
+    // target's access (or a new file's) just before it takes its name. When
+    // that cannot be done it stays private, the safe side.
+    VxPlatformGiveAccessOf(temporaryWide.c_str(), target.c_str());
     // One step: the target is replaced, never removed first, so a failed
     // rename leaves it as it was.
     const int renamed = vxcIsWindowsNT()

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -283,4 +286,61 @@ TEST_F(ZebSinkOutputFileTest, AFailingRedirectionOrReleaseKeepsTheTargetAndLeave
         EXPECT_EQ(filesIn(home.path()), (std::set<std::string>{"film.raw"}));
         EXPECT_EQ(sink->getFilename(), target);
     }
+}
+
+// The temporary file is its owner's alone while the render writes it; the
+// committed file has the target's access, or a new file's when there was no
+// target: a private image never becomes readable by everyone.
+TEST_F(ZebSinkOutputFileTest, CommittedFileKeepsTheTargetsModeAndIsPrivateWhileWritten) {
+    const struct {
+        const char* what;
+        int targetMode; // -1: the target does not exist
+        mode_t mask;
+        mode_t committed;
+    } cases[] = {
+        {"private target", 0600, 022, 0600},
+        {"group-readable target", 0640, 022, 0640},
+        {"open target under a strict umask", 0664, 077, 0664},
+        {"no target", -1, 022, 0644},
+        {"no target under a strict umask", -1, 027, 0640},
+    };
+    const std::string native = home.path() + "/film.raw";
+    const mode_t oldMask = umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(native);
+        if (c.targetMode >= 0) {
+            home.write("film.raw", "old content");
+            ASSERT_EQ(chmod(native.c_str(), static_cast<mode_t>(c.targetMode)), 0);
+        }
+        umask(c.mask);
+        build(target, target);
+        mode_t whileWritten = 0;
+        sink->afterWrite = [&] {
+            struct stat info {};
+            EXPECT_EQ(stat(nativePath(sink->writtenTo).c_str(), &info), 0);
+            whileWritten = info.st_mode & 07777;
+        };
+        sink->render(ZebDataDescPtr(), zebDefaultRenderContext);
+        EXPECT_EQ(whileWritten, 0600u);
+        struct stat info {};
+        ASSERT_EQ(stat(native.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.committed);
+        EXPECT_EQ(readFile(target), "new content");
+    }
+    umask(oldMask);
+}
+
+TEST_F(ZebSinkOutputFileTest, CommittedFileKeepsTheTargetsOwnerAndGroup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser gives a file to another user";
+    const std::string native = home.path() + "/film.raw";
+    ASSERT_EQ(chown(native.c_str(), 65534, 65534), 0);
+    build(target, target);
+    sink->render(ZebDataDescPtr(), zebDefaultRenderContext);
+    struct stat info {};
+    ASSERT_EQ(stat(native.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(readFile(target), "new content");
 }
