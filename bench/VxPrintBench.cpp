@@ -3,7 +3,7 @@
 // rows, beside each mode's floor measured in the same run: the least work
 // any print of the page does (erase a page surface, turn its rows into the
 // mode's rows, write them to a file). The rate is megabytes of spool output
-// per second.
+// per second. And loading the page-size image beside a plain read of it.
 //   build/bench/vxprint_bench [--benchmark_filter=...]
 #include "HostImage.h"
 #include "PrintSession.h"
@@ -11,6 +11,10 @@
 #include <vxplatform/state.h>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -227,8 +231,57 @@ void BM_ScaledFilm(benchmark::State& state) {
         (bandRows ? ", bands of 512 rows" : ", whole page"));
 }
 
+// Loading the 1:1 page's 4134 x 5079 colour PPM (63 MB of samples) with
+// LoadHostImage, beside a plain read(2) of the whole file into fresh memory
+// of its size, the least any loader does. The file is in the page cache.
+enum Load { kLoadHostImage = 0, kPlainRead = 1 };
+
+void BM_LoadPageImage(benchmark::State& state) {
+    static ScaledScratch inputs;
+    const Load load = static_cast<Load>(state.range(0));
+    const std::string path = scratch().dir + "/page.ppm";
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        if (load == kLoadHostImage) {
+            HostImage image;
+            std::string error;
+            if (!LoadHostImage(path, image, error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(image.samples8.data());
+        } else {
+            const int fd = open(path.c_str(), O_RDONLY);
+            struct stat info;
+            if (fd < 0 || fstat(fd, &info) != 0) {
+                state.SkipWithError("cannot open the page image");
+                return;
+            }
+            const size_t size = static_cast<size_t>(info.st_size);
+            std::unique_ptr<char[]> data(new char[size]);
+            for (size_t done = 0; done < size;) {
+                const ssize_t n = read(fd, data.get() + done, size - done);
+                if (n <= 0)
+                    break;
+                done += static_cast<size_t>(n);
+            }
+            close(fd);
+            benchmark::DoNotOptimize(data.get());
+        }
+        bytes += std::filesystem::file_size(path);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.SetLabel(load == kLoadHostImage ? "LoadHostImage, 4134x5079 PPM"
+                                          : "plain read, 4134x5079 PPM");
+}
+
 } // namespace
 
+BENCHMARK(BM_LoadPageImage)
+    ->Arg(kPlainRead)
+    ->Arg(kLoadHostImage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ScaledFilm)
     ->ArgsProduct({{kGrey, kColour}, {-1, 0, 1, 2}, {0, 512}})
     ->Unit(benchmark::kMillisecond)

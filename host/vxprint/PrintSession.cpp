@@ -97,7 +97,8 @@ public:
     bool prepareDevmodes();
     bool enableDevice();
     bool startDocument();
-    bool printPage(const HostImage& image);
+    // Decodes the page's image and prints it.
+    bool printPage(const std::string& imagePath);
     bool endDocument();
     // Disables the device and the driver and releases the plug-in; false
     // when the plug-in still holds objects afterwards.
@@ -277,12 +278,21 @@ bool PrintJob::draw(const SourceBitmap& source, const RECTL& dest, LONG bandTop,
                               nullptr, 3 /* COLORONCOLOR */);
 }
 
-bool PrintJob::printPage(const HostImage& image) {
+bool PrintJob::printPage(const std::string& imagePath) {
     SURFOBJ* surface = m_surface->so();
     SourceBitmap source;
-    MakeSourceBitmap(image, m_options.bits15, source);
-    RECTL dest = m_options.placed ? m_options.place
-                                  : FitOnPage(image.width, image.height, m_pageWidth, m_pageHeight);
+    RECTL dest;
+    {
+        // Decoded when its page comes, and let go once the page's bitmap
+        // holds it: a job holds one image at a time.
+        HostImage image;
+        std::string why;
+        if (!LoadHostImage(imagePath, image, why))
+            return fail(imagePath + ": " + why);
+        MakeSourceBitmap(image, m_options.bits15, source);
+        dest = m_options.placed ? m_options.place
+                                : FitOnPage(image.width, image.height, m_pageWidth, m_pageHeight);
+    }
     if (!m_hooks.startPage(surface))
         return fail("DrvStartPage failed");
     if (m_options.bandRows <= 0) {
@@ -338,12 +348,12 @@ bool printJob(const PrintOptions& options, PrintResult& result, std::string& err
     result = PrintResult();
     if (!ValidatePrintOptions(options, error))
         return false;
-    // Every image is read before anything is printed.
-    std::vector<HostImage> images(options.images.size());
-    for (size_t i = 0; i < images.size(); ++i) {
+    // Every image's header is checked before anything is printed; the
+    // samples are decoded page by page.
+    for (const std::string& image : options.images) {
         std::string why;
-        if (!LoadHostImage(options.images[i], images[i], why))
-            return error = options.images[i] + ": " + why, false;
+        if (!CheckHostImageHeader(image, why))
+            return error = image + ": " + why, false;
     }
     LONG pageWidth = 0, pageHeight = 0;
     if (!PageSizeOf(options, pageWidth, pageHeight, error) ||
@@ -356,11 +366,12 @@ bool printJob(const PrintOptions& options, PrintResult& result, std::string& err
     PrintJob job(options, pageWidth, pageHeight, spool);
     bool ok =
         job.loadPlugin() && job.prepareDevmodes() && job.enableDevice() && job.startDocument();
-    for (size_t page = 0; ok && page < images.size(); ++page) {
-        ok = job.printPage(images[page]);
+    const size_t pages = options.images.size();
+    for (size_t page = 0; ok && page < pages; ++page) {
+        ok = job.printPage(options.images[page]);
         result.pages += ok;
         if (ok && options.progress)
-            std::fprintf(stderr, "vxprint: page %zu of %zu\n", page + 1, images.size());
+            std::fprintf(stderr, "vxprint: page %zu of %zu\n", page + 1, pages);
     }
     ok = ok && job.endDocument();
     if (!job.end() || !ok) {

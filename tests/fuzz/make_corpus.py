@@ -55,11 +55,11 @@ put("tessera_reader", "truncated_payload.tsr", job(4, 3, 1, 3)[:-40])
 # Images: PNG chunks with their CRC, PNM headers and samples.
 
 
-def png(width, height, depth, colour, raw_rows, extra=b""):
+def png(width, height, depth, colour, raw_rows, extra=b"", interlace=0):
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
                 struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
     idat = zlib.compress(b"".join(b"\0" + row for row in raw_rows))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra + chunk(b"IDAT", idat) +
             chunk(b"IEND", b""))
@@ -75,6 +75,11 @@ put("host_image", "huge_claimed_rgba16.png", png(16384, 16384, 16, 6, [])[:68])
 put("host_image", "grey_text.pgm", b"P2\n# comment\n3 1\n10\n0 5 10\n")
 put("host_image", "grey16_binary.pgm", b"P5 2 1 65535\n\x01\x02\xff\xfe")
 put("host_image", "colour_binary.ppm", b"P6 1 2 255\n\x01\x02\x03\x04\x05\x06")
+put("host_image", "interlaced_rgb_1x1.png", png(1, 1, 8, 2, [b"\x10\x20\x30"], interlace=1))
+put("host_image", "interlaced_claim_beyond_file.png", png(9000, 9000, 8, 2, [], interlace=1))
+put("host_image", "colour12_odd_width.ppm",
+    b"P6 3 1 4095\n" + struct.pack(">9H", 0, 1, 2047, 2048, 4094, 4095, 7, 8, 9))
+put("host_image", "grey_max_254.pgm", b"P5 3 1 254\n\x00\xfe\x7f")
 
 # INI: section NUL key NUL value NUL, then the file's bytes.
 
