@@ -65,6 +65,23 @@ bool checkSegments(int fd, uint64_t fileSize, const std::string& path, std::stri
     return true;
 }
 
+// The open module file: a regular file, and for ELF, its segments inside it.
+bool checkOpenModule(int fd, const std::string& path, std::string& error) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return error = path + " is not a regular file", false;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    unsigned char ident[EI_NIDENT] = {};
+    if (size < EI_NIDENT || !readAt(fd, ident, sizeof ident, 0) ||
+        std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+        return true; // not ELF: dlopen says so
+    if (ident[EI_CLASS] == ELFCLASS64)
+        return checkSegments<Elf64_Ehdr, Elf64_Phdr>(fd, size, path, error);
+    if (ident[EI_CLASS] == ELFCLASS32)
+        return checkSegments<Elf32_Ehdr, Elf32_Phdr>(fd, size, path, error);
+    return true;
+}
+
 } // namespace
 
 bool CheckModuleFile(const std::string& path, std::string& error) {
@@ -76,20 +93,7 @@ bool CheckModuleFile(const std::string& path, std::string& error) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return true;
-    struct stat st {};
-    bool ok = true;
-    unsigned char ident[EI_NIDENT] = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        ok = (error = path + " is not a regular file", false);
-    else if (static_cast<uint64_t>(st.st_size) < EI_NIDENT || !readAt(fd, ident, sizeof ident, 0) ||
-             std::memcmp(ident, ELFMAG, SELFMAG) != 0)
-        ok = true; // not ELF: dlopen says so
-    else if (ident[EI_CLASS] == ELFCLASS64)
-        ok = checkSegments<Elf64_Ehdr, Elf64_Phdr>(fd, static_cast<uint64_t>(st.st_size), path,
-                                                   error);
-    else if (ident[EI_CLASS] == ELFCLASS32)
-        ok = checkSegments<Elf32_Ehdr, Elf32_Phdr>(fd, static_cast<uint64_t>(st.st_size), path,
-                                                   error);
+    const bool ok = checkOpenModule(fd, path, error);
     close(fd);
     return ok;
 }
