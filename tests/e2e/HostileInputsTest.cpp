@@ -239,7 +239,7 @@ TEST_F(HostileInputsTest, LinkPlantedAtAWrittenFileIsReplacedNotFollowed) {
         EXPECT_TRUE(readText(victim) == "not to be overwritten"); // not the written bytes
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.written)));
         EXPECT_GT(fs::file_size(c.written), 100u);
-        // Nothing but the written file is left beside it.
+        // No temporary file is left beside it.
         size_t files = 0;
         for (const auto& entry : fs::directory_iterator(c.written.parent_path()))
             files += entry.path().filename().string()[0] == '.';
