@@ -47,7 +47,44 @@ VX_ROW_LOOP void packRow(const BYTE* __restrict p, WORD* __restrict out, LONG wi
     }
 }
 
+bool g_failGreyBufferForTesting = false;
+
+// The rows of one data block in the page's pixel format; std::bad_alloc
+// when a row buffer cannot be had.
+void writeRows(SURFOBJ* pso, PDEVOBJ pdevobj, PixelMode mode, LONG rows, LONG width) {
+    switch (mode) {
+    case PixelMode::Bits15: {
+        // A row's values are packed at once; each still goes to the spool
+        // in its own write of two bytes.
+        std::vector<WORD> values(static_cast<size_t>(width));
+        for (LONG y = 0; y < rows; ++y) {
+            packRow(rowOf(pso, y), values.data(), width);
+            SpoolWriteEachWord(pdevobj, values.data(), width);
+        }
+        break;
+    }
+    case PixelMode::Colour:
+        for (LONG y = 0; y < rows; ++y)
+            SpoolWrite(pdevobj, rowOf(pso, y), static_cast<DWORD>(width) * 3);
+        break;
+    case PixelMode::Grey: {
+        if (g_failGreyBufferForTesting)
+            throw std::bad_alloc();
+        CDynamicAllocMemory grey(width);
+        for (LONG y = 0; y < rows; ++y) {
+            greyRow(rowOf(pso, y), grey.data(), width);
+            SpoolWrite(pdevobj, grey.data(), static_cast<DWORD>(width));
+        }
+        break;
+    }
+    }
+}
+
 } // namespace
+
+void WriteBandRowsFailGreyBufferForTesting(bool fail) {
+    g_failGreyBufferForTesting = fail;
+}
 
 BYTE GreyLevel(BYTE b0, BYTE b1, BYTE b2) {
     // In integers: in binary floating point the weighted sum of a grey pixel
@@ -104,32 +141,14 @@ void WriteBandRows(SURFOBJ* pso, LONG rows) {
         rows = 0;
     PixelMode mode = PagePixelMode(pdevobj);
     TesseraWriteDataBlockHeader(pso, width, rows, BytesPerPixel(mode));
-    switch (mode) {
-    case PixelMode::Bits15: {
-        // A row's values are packed at once; each still goes to the spool
-        // in its own write of two bytes.
-        std::vector<WORD> values(static_cast<size_t>(width));
-        for (LONG y = 0; y < rows; ++y) {
-            packRow(rowOf(pso, y), values.data(), width);
-            SpoolWriteEachWord(pdevobj, values.data(), width);
-        }
-        break;
-    }
-    case PixelMode::Colour:
-        for (LONG y = 0; y < rows; ++y)
-            SpoolWrite(pdevobj, rowOf(pso, y), static_cast<DWORD>(width) * 3);
-        break;
-    case PixelMode::Grey:
-        try {
-            CDynamicAllocMemory grey(width);
-            for (LONG y = 0; y < rows; ++y) {
-                greyRow(rowOf(pso, y), grey.data(), width);
-                SpoolWrite(pdevobj, grey.data(), static_cast<DWORD>(width));
-            }
-        } catch (...) {
-            // The buffer is gone; the remaining rows are not written.
-        }
-        break;
+    try {
+        writeRows(pso, pdevobj, mode, rows, width);
+    } catch (const std::bad_alloc&) {
+        // A row buffer that cannot be had fails the page rather than
+        // sending fewer rows than its header says: the hook returns FALSE
+        // and GDI's caller learns why.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        throw;
     }
 }
 

@@ -20,8 +20,13 @@ void ReadPrinterName(SURFOBJ* pso);
 // in the 15-bit mode, white for a colour public devmode, else black.
 void ClearSurface(SURFOBJ* pso);
 // One data block of `rows` rows from the top of the surface (at most the
-// surface's own rows), in the page's pixel format.
+// surface's own rows), in the page's pixel format. When a row buffer cannot
+// be allocated it sets the last error to ERROR_NOT_ENOUGH_MEMORY and throws
+// std::bad_alloc, which fails the hook that called it: the page and the job
+// fail instead of going on with rows missing.
 void WriteBandRows(SURFOBJ* pso, LONG rows);
+// Makes the grey mode's row buffer fail to allocate while `fail` is set.
+void WriteBandRowsFailGreyBufferForTesting(bool fail);
 // The grey level of a surface pixel: the weighted sum 0.299 b0 + 0.587 b1 +
 // 0.114 b2, computed exactly and truncated.
 BYTE GreyLevel(BYTE b0, BYTE b1, BYTE b2);

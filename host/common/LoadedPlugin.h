@@ -16,6 +16,14 @@ using DllMainFn = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 using DllGetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 using DllCanUnloadNowFn = HRESULT (*)();
 
+// Checks, before the module is mapped, that `path` is a regular file that
+// holds every segment its ELF program headers name: the loader maps
+// segments past the end of a cut-short file, and the first touch of those
+// pages ends the process with SIGBUS. A bare name (found along the library
+// path), a file that cannot be opened and one that is no ELF object pass,
+// for dlopen to refuse in its own words. False with the reason.
+bool CheckModuleFile(const std::string& path, std::string& error);
+
 class LoadedPlugin {
 public:
     explicit LoadedPlugin(const std::string& path);
@@ -24,7 +32,8 @@ public:
     // Detaches (when attach() was called) and closes the module.
     ~LoadedPlugin();
 
-    // Empty when the module is open and exports both COM entries.
+    // Empty when the module is open and exports both COM entries; the
+    // reason when CheckModuleFile or dlopen refused it.
     const std::string& error() const { return m_error; }
     bool ok() const { return m_error.empty(); }
     void* handle() const { return m_handle; }

@@ -2,8 +2,10 @@
 
 #include <vxplatform/state.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -57,14 +59,14 @@ std::string at(uint64_t offset, const std::string& what) {
 
 int32_t TesseraRecordView::int32(size_t at) const {
     int32_t v = 0;
-    if (at + 4 <= static_cast<size_t>(length))
+    if (payload && at + 4 <= static_cast<size_t>(length))
         std::memcpy(&v, payload + at, 4);
     return v;
 }
 
 int16_t TesseraRecordView::int16(size_t at) const {
     int16_t v = 0;
-    if (at + 2 <= static_cast<size_t>(length))
+    if (payload && at + 2 <= static_cast<size_t>(length))
         std::memcpy(&v, payload + at, 2);
     return v;
 }
@@ -76,170 +78,244 @@ uint16_t TesseraRecordView::uint16(size_t at) const {
 std::string TesseraRecordView::utf8() const {
     // The payload is little-endian UTF-16; an odd last byte is dropped.
     std::u16string text;
-    for (int64_t i = 0; i + 1 < length; i += 2)
+    for (int64_t i = 0; payload && i + 1 < length; i += 2)
         text += static_cast<char16_t>(payload[i] | (payload[i + 1] << 8));
     return VxPlatformToUtf8(text);
+}
+
+TesseraReader::TesseraReader(const uint8_t* bytes, size_t size, bool keepPixels)
+    : m_bytes(bytes), m_size(size), m_keepPixels(keepPixels) {}
+
+TesseraReader::TesseraReader(FILE* file, uint64_t size, bool keepPixels)
+    : m_file(file), m_size(size), m_keepPixels(keepPixels) {}
+
+bool TesseraReader::fault(uint64_t offset, const std::string& what, std::string& error) {
+    m_failed = true;
+    m_fault = error = at(offset, what);
+    return false;
+}
+
+bool TesseraReader::fetch(uint8_t* into, size_t size, std::string& error) {
+    if (m_bytes) {
+        std::memcpy(into, m_bytes + m_pos, size);
+    } else if (std::fread(into, 1, size, m_file) != size) {
+        // The file is shorter than it was when the reading began, or failed.
+        return fault(m_pos, std::ferror(m_file) ? "cannot read the file" : "the file ended early",
+                     error);
+    }
+    m_pos += size;
+    return true;
+}
+
+bool TesseraReader::pass(uint64_t size, std::string& error) {
+    if (m_file && size && fseeko(m_file, static_cast<off_t>(size), SEEK_CUR) != 0)
+        return fault(m_pos, "cannot read the file", error);
+    m_pos += size;
+    return true;
+}
+
+bool TesseraReader::readSignature(std::string& error) {
+    if (m_size < 60)
+        return fault(m_size, "truncated signature record", error);
+    uint8_t signature[60];
+    if (!fetch(signature, sizeof signature, error))
+        return false;
+    for (size_t i = 0; i < 60; ++i)
+        if (signature[i] != static_cast<uint8_t>(kSignature[i]))
+            return fault(i, "not a Tessera signature record", error);
+    m_signatureRead = true;
+    return true;
+}
+
+TesseraReader::Step TesseraReader::next(std::string& error) {
+    if (m_failed) {
+        error = m_fault;
+        return Step::Fault;
+    }
+    m_pageEnded = false;
+    if (!m_signatureRead && !readSignature(error))
+        return Step::Fault;
+    if (m_pos >= m_size) {
+        if (m_ended)
+            return Step::End;
+        fault(m_size, "truncated stream: no end of job", error);
+        return Step::Fault;
+    }
+    return readRecord(error) ? Step::Record : Step::Fault;
+}
+
+bool TesseraReader::readRecord(std::string& error) {
+    const uint64_t pos = m_pos;
+    if (m_ended)
+        return fault(pos, "data after the end of job", error);
+    if (m_size - pos < 28)
+        return fault(pos, "truncated record header", error);
+    uint8_t header[28];
+    if (!fetch(header, sizeof header, error))
+        return false;
+    if (header[0] != 0x1B)
+        return fault(pos, "record does not start with ESC", error);
+    TesseraRecordView& r = m_record;
+    r.offset = pos;
+    const char* p = reinterpret_cast<const char*>(header);
+    r.commandClass.assign(p + 1, 3);
+    r.name.assign(p + 4, 8);
+    r.subName.assign(p + 12, 8);
+    std::memcpy(&r.length, p + 20, 8);
+    r.payload = nullptr;
+    const CommandShape* shape = shapeOf(r);
+    if (!shape)
+        return fault(pos,
+                     "unknown command " + r.commandClass + " '" + r.name + "' '" + r.subName + "'",
+                     error);
+    if (r.length < 0 || static_cast<uint64_t>(r.length) > m_size - pos - 28)
+        return fault(pos, "truncated payload of " + r.name, error);
+    if (shape->length >= 0 && r.length != shape->length)
+        return fault(pos,
+                     r.name + " has length " + std::to_string(r.length) + ", not " +
+                         std::to_string(shape->length),
+                     error);
+    if (shape->length == kText && r.length % 2 != 0)
+        return fault(pos, r.name + " text of odd length", error);
+    return readPayload(error);
+}
+
+bool TesseraReader::readPayload(std::string& error) {
+    TesseraRecordView& r = m_record;
+    const uint64_t length = static_cast<uint64_t>(r.length);
+    const bool data = r.commandClass == "Fls" && r.name == "Data    ";
+    if (m_bytes) {
+        r.payload = m_bytes + m_pos;
+        if (!checkOrder(error))
+            return false;
+        if (data && m_keepPixels)
+            m_page.pixels.insert(m_page.pixels.end(), r.payload + 8, r.payload + length);
+        m_pos += length;
+        return true;
+    }
+    if (r.commandClass != "Fls") {
+        m_payload.resize(length);
+        if (!fetch(m_payload.data(), m_payload.size(), error))
+            return false;
+        r.payload = m_payload.data();
+        return checkOrder(error);
+    }
+    // A data block's "Image   " is all the checks read of it; its rows go
+    // to the page's pixels or are passed over, like the LUT.
+    uint64_t head = data && length >= sizeof m_dataHead ? sizeof m_dataHead : 0;
+    if (!fetch(m_dataHead, head, error))
+        return false;
+    if (!checkOrder(error))
+        return false;
+    if (data && m_keepPixels) {
+        std::vector<uint8_t>& pixels = m_page.pixels;
+        const size_t old = pixels.size();
+        pixels.resize(old + (length - head));
+        return fetch(pixels.data() + old, length - head, error);
+    }
+    return pass(length - head, error);
+}
+
+// The record's place in the job and its page, from its header and the
+// payload's first bytes; the page's state follows it.
+bool TesseraReader::checkOrder(std::string& error) {
+    const TesseraRecordView& r = m_record;
+    if (!m_anyRecord && r.name != "BgnJob  ")
+        return fault(r.offset, "the job does not begin with BgnJob", error);
+    if (r.name == "BgnJob  ") {
+        if (m_anyRecord)
+            return fault(r.offset, "second BgnJob", error);
+        m_inJobHeader = true;
+    } else if (r.name == "StpJbDef") {
+        m_inJobHeader = false;
+        m_headerDone = true;
+    } else if (r.name == "PgLayout") {
+        if (!m_headerDone || m_pageOpen)
+            return fault(r.offset, "page header outside a job or inside a page", error);
+        m_page = TesseraPage();
+        m_pageOpen = true;
+        m_pageBegun = false;
+    } else if (r.name == "ImSpec  " && m_pageOpen) {
+        if (m_pageBegun)
+            return fault(r.offset, "image description after the page's BgnLPage", error);
+        if (r.subName == "Size    ") {
+            m_page.width = r.int32(0);
+            m_page.height = r.int32(4);
+            m_page.rowBytes = r.int32(8);
+        } else if (r.subName == "Color   ") {
+            m_page.bitsStored = r.payload[0];
+            m_page.colourCode = r.payload[3];
+        } else if (r.subName == "BitsAloc") {
+            m_page.bitsAllocated = r.int16();
+        }
+    } else if (r.name == "BgnLPage" && m_pageOpen) {
+        if (m_pageBegun)
+            return fault(r.offset, "second BgnLPage in a page", error);
+        m_page.number = r.int32();
+        if (m_page.width < 1 || m_page.height < 1 || m_page.rowBytes < m_page.width ||
+            m_page.rowBytes % m_page.width != 0 || m_page.rowBytes / m_page.width > 3)
+            return fault(r.offset, "page size or row bytes out of range", error);
+        m_page.bytesPerPixel = m_page.rowBytes / m_page.width;
+        m_pageBegun = true;
+    } else if (r.commandClass == "Fls" && r.name == "Data    ") {
+        if (!m_pageOpen || !m_pageBegun)
+            return fault(r.offset, "data block outside a page", error);
+        const uint8_t* head = m_bytes ? r.payload : m_dataHead;
+        if (r.length < 8 || std::memcmp(head, "Image   ", 8) != 0)
+            return fault(r.offset, "data block without \"Image   \"", error);
+        int64_t data = r.length - 8;
+        if (data % m_page.rowBytes != 0)
+            return fault(r.offset,
+                         "data block of " + std::to_string(data) + " bytes is not whole rows of " +
+                             std::to_string(m_page.rowBytes),
+                         error);
+        int64_t rows = data / m_page.rowBytes;
+        if (rows > int64_t(m_page.height) - m_page.rowsReceived)
+            return fault(r.offset, "more rows than the page has", error);
+        if (m_keepPixels && m_page.pixels.empty()) {
+            // Room for the page at once, but never more than the stream
+            // still holds: a header may claim any size.
+            uint64_t page = uint64_t(m_page.rowBytes) * uint64_t(m_page.height);
+            m_page.pixels.reserve(static_cast<size_t>(std::min(page, m_size - m_pos)));
+        }
+        m_page.rowsReceived += static_cast<int>(rows);
+    } else if (r.name == "EndLPage") {
+        if (!m_pageOpen || !m_pageBegun)
+            return fault(r.offset, "end of page without a page", error);
+        if (m_page.rowsReceived != m_page.height)
+            return fault(r.offset,
+                         "page " + std::to_string(m_page.number) + " ends after " +
+                             std::to_string(m_page.rowsReceived) + " of " +
+                             std::to_string(m_page.height) + " rows",
+                         error);
+        m_pageOpen = false;
+        m_pageEnded = true;
+    } else if (r.name == "EndJob  ") {
+        if (m_pageOpen || m_inJobHeader)
+            return fault(r.offset, "end of job inside a page or the job header", error);
+        m_ended = true;
+    }
+    m_anyRecord = true;
+    return true;
 }
 
 bool ReadTesseraStream(const std::vector<uint8_t>& bytes, bool keepPixels, TesseraStream& stream,
                        std::string& error) {
     stream = TesseraStream();
-    if (bytes.size() < 60) {
-        error = at(bytes.size(), "truncated signature record");
-        return false;
+    TesseraReader reader(bytes.data(), bytes.size(), keepPixels);
+    for (;;) {
+        switch (reader.next(error)) {
+        case TesseraReader::Step::Record:
+            stream.records.push_back(reader.record());
+            if (TesseraPage* page = reader.endedPage())
+                stream.pages.push_back(std::move(*page));
+            break;
+        case TesseraReader::Step::End:
+            return true;
+        case TesseraReader::Step::Fault:
+            return false;
+        }
     }
-    for (size_t i = 0; i < 60; ++i)
-        if (bytes[i] != static_cast<uint8_t>(kSignature[i])) {
-            error = at(i, "not a Tessera signature record");
-            return false;
-        }
-    bool inJobHeader = false, headerDone = false, ended = false;
-    TesseraPage* page = nullptr;
-    bool pageOpen = false;
-    bool pageBegun = false; // BgnLPage of the open page seen: its size is checked
-    size_t pos = 60;
-    while (pos < bytes.size()) {
-        if (ended) {
-            error = at(pos, "data after the end of job");
-            return false;
-        }
-        if (bytes.size() - pos < 28) {
-            error = at(pos, "truncated record header");
-            return false;
-        }
-        if (bytes[pos] != 0x1B) {
-            error = at(pos, "record does not start with ESC");
-            return false;
-        }
-        TesseraRecordView r;
-        r.offset = pos;
-        const char* p = reinterpret_cast<const char*>(bytes.data() + pos);
-        r.commandClass.assign(p + 1, 3);
-        r.name.assign(p + 4, 8);
-        r.subName.assign(p + 12, 8);
-        std::memcpy(&r.length, p + 20, 8);
-        const CommandShape* shape = shapeOf(r);
-        if (!shape) {
-            error = at(pos, "unknown command " + r.commandClass + " '" + r.name + "' '" +
-                                r.subName + "'");
-            return false;
-        }
-        if (r.length < 0 || static_cast<uint64_t>(r.length) > bytes.size() - pos - 28) {
-            error = at(pos, "truncated payload of " + r.name);
-            return false;
-        }
-        if (shape->length >= 0 && r.length != shape->length) {
-            error = at(pos, r.name + " has length " + std::to_string(r.length) + ", not " +
-                                std::to_string(shape->length));
-            return false;
-        }
-        if (shape->length == kText && r.length % 2 != 0) {
-            error = at(pos, r.name + " text of odd length");
-            return false;
-        }
-        r.payload = bytes.data() + pos + 28;
-        pos += 28 + static_cast<size_t>(r.length);
-
-        if (stream.records.empty() && r.name != "BgnJob  ") {
-            error = at(r.offset, "the job does not begin with BgnJob");
-            return false;
-        }
-        if (r.name == "BgnJob  ") {
-            if (!stream.records.empty()) {
-                error = at(r.offset, "second BgnJob");
-                return false;
-            }
-            inJobHeader = true;
-        } else if (r.name == "StpJbDef") {
-            inJobHeader = false;
-            headerDone = true;
-        } else if (r.name == "PgLayout") {
-            if (!headerDone || pageOpen) {
-                error = at(r.offset, "page header outside a job or inside a page");
-                return false;
-            }
-            stream.pages.emplace_back();
-            page = &stream.pages.back();
-            pageOpen = true;
-            pageBegun = false;
-        } else if (r.name == "ImSpec  " && page && pageOpen) {
-            if (pageBegun) {
-                error = at(r.offset, "image description after the page's BgnLPage");
-                return false;
-            }
-            if (r.subName == "Size    ") {
-                page->width = r.int32(0);
-                page->height = r.int32(4);
-                page->rowBytes = r.int32(8);
-            } else if (r.subName == "Color   ") {
-                page->bitsStored = r.payload[0];
-                page->colourCode = r.payload[3];
-            } else if (r.subName == "BitsAloc") {
-                page->bitsAllocated = r.int16();
-            }
-        } else if (r.name == "BgnLPage" && page && pageOpen) {
-            if (pageBegun) {
-                error = at(r.offset, "second BgnLPage in a page");
-                return false;
-            }
-            page->number = r.int32();
-            if (page->width < 1 || page->height < 1 || page->rowBytes < page->width ||
-                page->rowBytes % page->width != 0 || page->rowBytes / page->width > 3) {
-                error = at(r.offset, "page size or row bytes out of range");
-                return false;
-            }
-            page->bytesPerPixel = page->rowBytes / page->width;
-            pageBegun = true;
-        } else if (r.commandClass == "Fls" && r.name == "Data    ") {
-            if (!page || !pageOpen || !pageBegun) {
-                error = at(r.offset, "data block outside a page");
-                return false;
-            }
-            if (r.length < 8 || std::memcmp(r.payload, "Image   ", 8) != 0) {
-                error = at(r.offset, "data block without \"Image   \"");
-                return false;
-            }
-            int64_t data = r.length - 8;
-            if (data % page->rowBytes != 0) {
-                error = at(r.offset, "data block of " + std::to_string(data) +
-                                         " bytes is not whole rows of " +
-                                         std::to_string(page->rowBytes));
-                return false;
-            }
-            int64_t rows = data / page->rowBytes;
-            if (rows > int64_t(page->height) - page->rowsReceived) {
-                error = at(r.offset, "more rows than the page has");
-                return false;
-            }
-            page->rowsReceived += static_cast<int>(rows);
-            if (keepPixels)
-                page->pixels.insert(page->pixels.end(), r.payload + 8, r.payload + r.length);
-        } else if (r.name == "EndLPage") {
-            if (!pageOpen || !pageBegun) {
-                error = at(r.offset, "end of page without a page");
-                return false;
-            }
-            if (page->rowsReceived != page->height) {
-                error = at(r.offset, "page " + std::to_string(page->number) + " ends after " +
-                                         std::to_string(page->rowsReceived) + " of " +
-                                         std::to_string(page->height) + " rows");
-                return false;
-            }
-            pageOpen = false;
-        } else if (r.name == "EndJob  ") {
-            if (pageOpen || inJobHeader) {
-                error = at(r.offset, "end of job inside a page or the job header");
-                return false;
-            }
-            ended = true;
-        }
-        stream.records.push_back(r);
-    }
-    if (!ended) {
-        error = at(bytes.size(), "truncated stream: no end of job");
-        return false;
-    }
-    return true;
 }
 
 std::string DescribeTesseraPayload(const TesseraRecordView& r) {

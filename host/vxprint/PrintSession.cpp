@@ -2,6 +2,7 @@
 
 #include "LoadedPlugin.h"
 #include "PageSurface.h"
+#include "SavedDevmode.h"
 #include "SourceBitmap.h"
 #include "SpoolFile.h"
 #include "UniDrvDevice.h"
@@ -113,6 +114,12 @@ private:
         return false;
     }
     bool spoolIntact() { return !m_spool.failed() || fail(m_spool.failure()); }
+    // A page hook that returned FALSE, called with the last error cleared:
+    // the plug-in sets ERROR_NOT_ENOUGH_MEMORY when it ran out of memory.
+    bool pageHookFailed(const char* hook) {
+        return fail(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? "not enough memory for the job"
+                                                              : std::string(hook) + " failed");
+    }
     bool draw(const SourceBitmap& source, const RECTL& dest, LONG bandTop, bool banded);
 
     const PrintOptions& m_options;
@@ -181,25 +188,11 @@ bool PrintJob::prepareDevmodes() {
     if (!m_options.devmodeFile.empty()) {
         // A saved devmode (as vxui writes one) comes in as UniDrv hands
         // the stored one in: merged over the defaults, as far as it goes.
-        std::error_code ec;
-        if (std::filesystem::is_directory(m_options.devmodeFile, ec))
-            return fail("the devmode " + m_options.devmodeFile + " is a folder, not a file");
-        std::ifstream saved(m_options.devmodeFile, std::ios::binary);
-        std::vector<char> bytes;
-        try {
-            bytes.assign(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>());
-        } catch (const std::ios_base::failure&) {
-            saved.setstate(std::ios::badbit); // the read failed under the stream
-        }
-        if (!saved.good() && !saved.eof())
-            return fail("cannot read the devmode " + m_options.devmodeFile);
-        if (bytes.size() < sizeof(OEM_DMEXTRAHEADER))
-            return fail("the devmode " + m_options.devmodeFile + " is too short");
-        std::memcpy(userDM.data(), bytes.data(), std::min(bytes.size(), userDM.size()));
-        if (bytes.size() < userDM.size()) {
-            DWORD size = static_cast<DWORD>(bytes.size());
-            std::memcpy(userDM.data(), &size, sizeof size);
-        }
+        std::vector<BYTE> saved;
+        std::string why;
+        if (!ReadSavedDevmode(m_options.devmodeFile, dmSize, saved, why))
+            return fail(why);
+        OverlaySavedDevmode(saved, userDM);
     }
     std::string ignored; // the values were checked with the options
     for (const auto& [field, value] : m_options.settings)
@@ -297,8 +290,9 @@ bool PrintJob::printPage(const std::string& imagePath) {
         return fail("DrvStartPage failed");
     if (m_options.bandRows <= 0) {
         draw(source, dest, 0, false);
+        SetLastError(ERROR_SUCCESS);
         if (!m_hooks.sendPage(surface))
-            return spoolIntact() && fail("DrvSendPage failed");
+            return spoolIntact() && pageHookFailed("DrvSendPage");
         return spoolIntact();
     }
     POINTL at = {0, 0};
@@ -308,8 +302,9 @@ bool PrintJob::printPage(const std::string& imagePath) {
             return fail("the band loop did not end");
         LONG top = at.y;
         draw(source, dest, top, true);
+        SetLastError(ERROR_SUCCESS);
         if (!m_hooks.nextBand(surface, &at))
-            return spoolIntact() && fail("DrvNextBand failed");
+            return spoolIntact() && pageHookFailed("DrvNextBand");
         if (!spoolIntact())
             return false;
         if (at.x == -1 && at.y == -1)
@@ -361,11 +356,16 @@ bool printJob(const PrintOptions& options, PrintResult& result, std::string& err
         return false;
 
     SpoolFile spool;
+    PrintJob job(options, pageWidth, pageHeight, spool);
+    // The plug-in is loaded before the spool file is opened: a module that
+    // cannot be loaded leaves no file behind.
+    if (!job.loadPlugin()) {
+        job.end();
+        return error = job.failure, false;
+    }
     if (!spool.open(options.output, error))
         return false;
-    PrintJob job(options, pageWidth, pageHeight, spool);
-    bool ok =
-        job.loadPlugin() && job.prepareDevmodes() && job.enableDevice() && job.startDocument();
+    bool ok = job.prepareDevmodes() && job.enableDevice() && job.startDocument();
     const size_t pages = options.images.size();
     for (size_t page = 0; ok && page < pages; ++page) {
         ok = job.printPage(options.images[page]);

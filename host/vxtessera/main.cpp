@@ -1,13 +1,22 @@
 // vxtessera: checks a Tessera spool file against the record format and lists
-// its records; --pages writes each page's pixels as PNG.
+// its records as they are read; --pages writes each page's pixels as PNG
+// once the page has ended, holding no more than that one page.
 #include "HostImage.h"
+#include "RenamedIntoPlace.h"
 #include "TesseraReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,43 +61,109 @@ std::string listed(const std::string& text) {
     return out;
 }
 
-// The whole file, or false with the reason (a folder, an unreadable file).
-bool readSpoolFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return error = "is a folder, not a spool file", false;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+// The spool file open for reading, with its size; false with the reason.
+// Only a regular file is read: a device or a pipe may never end.
+bool openSpoolFile(const std::string& path, FILE*& file, uint64_t& size, std::string& error) {
+    // Non-blocking, so that opening a pipe with no writer returns at once.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return error = std::string("cannot open: ") + std::strerror(errno), false;
-    uint8_t chunk[1 << 16];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    bool failed = std::ferror(file) != 0;
-    int cause = errno;
-    std::fclose(file);
-    if (failed)
-        return error = std::string("cannot read: ") + std::strerror(cause), false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool folder = S_ISDIR(st.st_mode);
+        close(fd);
+        return error = folder ? "is a folder, not a spool file"
+                              : "is not a regular file, not a spool file",
+               false;
+    }
+    file = fdopen(fd, "rb");
+    if (!file) {
+        int cause = errno;
+        close(fd);
+        return error = std::string("cannot open: ") + std::strerror(cause), false;
+    }
+    size = static_cast<uint64_t>(st.st_size);
     return true;
 }
 
 bool writePage(const TesseraPage& page, const std::string& path, std::string& error) {
     int channels = page.bytesPerPixel == 3 ? 3 : 1;
     size_t pixels = static_cast<size_t>(page.width) * page.rowsReceived;
-    std::vector<uint8_t> samples(pixels * channels);
+    // 8-bit grey and colour rows are the PNG's samples as they stand.
+    std::vector<uint8_t> scaled;
     if (page.bytesPerPixel == 2) {
+        scaled.resize(pixels);
         for (size_t i = 0; i < pixels; ++i) {
             unsigned v = page.pixels[2 * i] | (page.pixels[2 * i + 1] << 8);
             // 12 stored bits, scaled to 8; larger codes saturate.
             v = std::min(v, 4095u);
-            samples[i] = static_cast<uint8_t>((v * 255 + 2047) / 4095);
+            scaled[i] = static_cast<uint8_t>((v * 255 + 2047) / 4095);
         }
-    } else {
-        samples.assign(page.pixels.begin(), page.pixels.end());
     }
+    const std::vector<uint8_t>& samples = page.bytesPerPixel == 2 ? scaled : page.pixels;
     if (page.rowsReceived < 1)
         return error = "page without rows", false;
-    return WritePng8(path, page.width, page.rowsReceived, channels, samples, error);
+    // A link planted at the page's name is replaced, not written through.
+    return WriteRenamedIntoPlace(
+        path,
+        [&](const std::string& temporary, std::string& why) {
+            return WritePng8(temporary, page.width, page.rowsReceived, channels, samples, why);
+        },
+        error);
+}
+
+// Lists the records as they are read and writes each page as it ends; the
+// exit status.
+int listSpool(const std::string& file, const std::string& pagesDir) {
+    FILE* opened = nullptr;
+    uint64_t size = 0;
+    std::string error;
+    if (!openSpoolFile(file, opened, size, error)) {
+        std::fprintf(stderr, "vxtessera: %s: %s\n", file.c_str(), error.c_str());
+        return 1;
+    }
+    const std::unique_ptr<FILE, int (*)(FILE*)> spool(opened, std::fclose);
+    TesseraReader reader(spool.get(), size, !pagesDir.empty());
+    bool signatureListed = false, pagesFolderMade = false;
+    auto makePagesFolder = [&] {
+        if (pagesFolderMade || pagesDir.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::create_directories(pagesDir, ec);
+        pagesFolderMade = true;
+    };
+    size_t pages = 0;
+    for (;;) {
+        TesseraReader::Step step = reader.next(error);
+        if (step == TesseraReader::Step::Fault) {
+            std::fprintf(stderr, "vxtessera: %s: %s\n", file.c_str(), listed(error).c_str());
+            return 1;
+        }
+        if (step == TesseraReader::Step::End)
+            break;
+        if (!signatureListed) {
+            std::printf("%8d Mnd TESSERA  V001.001 32 \"545072696E74657242696E496E74656C\"\n", 0);
+            signatureListed = true;
+        }
+        const TesseraRecordView& r = reader.record();
+        std::printf("%8llu %s %-8s %-8s %lld %s\n", static_cast<unsigned long long>(r.offset),
+                    r.commandClass.c_str(), trimmed(r.name).c_str(), trimmed(r.subName).c_str(),
+                    static_cast<long long>(r.length), listed(DescribeTesseraPayload(r)).c_str());
+        TesseraPage* ended = reader.endedPage();
+        if (!ended || pagesDir.empty())
+            continue;
+        // The page's pixels are let go once it is written.
+        const TesseraPage page = std::move(*ended);
+        makePagesFolder();
+        char name[32];
+        std::snprintf(name, sizeof name, "/page-%03zu.png", ++pages);
+        if (!writePage(page, pagesDir + name, error)) {
+            std::fprintf(stderr, "vxtessera: %s%s: %s\n", pagesDir.c_str(), name, error.c_str());
+            return 1;
+        }
+    }
+    makePagesFolder();
+    return 0;
 }
 
 } // namespace
@@ -119,34 +194,11 @@ int main(int argc, char** argv) {
     }
     if (file.empty())
         return bad("no spool file");
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!readSpoolFile(file, bytes, error)) {
-        std::fprintf(stderr, "vxtessera: %s: %s\n", file.c_str(), error.c_str());
+    try {
+        return listSpool(file, pagesDir);
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vxtessera: %s: not enough memory\n", file.c_str());
         return 1;
     }
-    TesseraStream stream;
-    if (!ReadTesseraStream(bytes, !pagesDir.empty(), stream, error)) {
-        std::fprintf(stderr, "vxtessera: %s: %s\n", file.c_str(), listed(error).c_str());
-        return 1;
-    }
-    std::printf("%8d Mnd TESSERA  V001.001 32 \"545072696E74657242696E496E74656C\"\n", 0);
-    for (const auto& r : stream.records)
-        std::printf("%8llu %s %-8s %-8s %lld %s\n", static_cast<unsigned long long>(r.offset),
-                    r.commandClass.c_str(), trimmed(r.name).c_str(), trimmed(r.subName).c_str(),
-                    static_cast<long long>(r.length), listed(DescribeTesseraPayload(r)).c_str());
-    if (!pagesDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(pagesDir, ec);
-        for (size_t i = 0; i < stream.pages.size(); ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/page-%03zu.png", i + 1);
-            if (!writePage(stream.pages[i], pagesDir + name, error)) {
-                std::fprintf(stderr, "vxtessera: %s%s: %s\n", pagesDir.c_str(), name,
-                             error.c_str());
-                return 1;
-            }
-        }
-    }
-    return 0;
 }

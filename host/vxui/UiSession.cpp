@@ -1,7 +1,10 @@
 #include "UiSession.h"
 
 #include "DriverModules.h"
+#include "LoadedPlugin.h"
 #include "PV_Devmode.h"
+#include "RenamedIntoPlace.h"
+#include "SavedDevmode.h"
 
 #include <printoem.h>
 #include <vxplatform/state.h>
@@ -92,17 +95,6 @@ std::string quoted(const char16_t* text) {
             out += c;
     }
     return out + "\"";
-}
-
-// The whole file; false when it cannot be opened or read (a folder, say).
-bool readFile(const std::string& path, std::vector<BYTE>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    return !in.bad();
 }
 
 std::string hex(unsigned value) {
@@ -204,11 +196,17 @@ private:
     std::unique_ptr<VxUiSheet> m_sheet;
     bool m_sheetOpen = false;
     bool m_accepted = false;
+    bool m_okRefused = false; // an ok the plug-in refused, not followed by one it took
     std::u16string m_title;
 };
 
 bool Session::load(std::string& error) {
     std::string path = m_options.plugin.empty() ? VXDICOM_UI_DEFAULT_PATH : m_options.plugin;
+    // Checked before it is installed beside the rendering plug-in or mapped.
+    if (!CheckModuleFile(path, error)) {
+        error = "cannot load the plug-in: " + error;
+        return false;
+    }
     // As the printer's installation would have, the driver's version folder
     // holds both plug-ins, so the About page finds their versions.
     if (!InstallDriverModules(VXDICOM_GDI_DEFAULT_PATH, path, error))
@@ -260,19 +258,12 @@ bool Session::makeDevmode(std::string& error) {
     std::error_code missing;
     if (!m_options.devmodeFile.empty() && std::filesystem::exists(m_options.devmodeFile, missing)) {
         std::vector<BYTE> saved;
-        if (!readFile(m_options.devmodeFile, saved)) {
-            error = "cannot read " + m_options.devmodeFile;
+        if (!ReadSavedDevmode(m_options.devmodeFile, m_devmode.size(), saved, error))
             return false;
-        }
         // A short file is merged as far as it goes, as a saved devmode of an
         // older size would be.
         std::vector<BYTE> input(m_devmode);
-        if (!saved.empty())
-            std::memcpy(input.data(), saved.data(), std::min(saved.size(), input.size()));
-        if (saved.size() < input.size() && saved.size() >= 4) {
-            DWORD size = static_cast<DWORD>(saved.size());
-            std::memcpy(input.data(), &size, sizeof size);
-        }
+        OverlaySavedDevmode(saved, input);
         param.pOEMDMIn = input.data();
         param.pOEMDMOut = m_devmode.data();
         m_plugin->DevMode(OEMDM_MERGE, &param);
@@ -509,6 +500,8 @@ bool Session::command(const std::string& line, std::string& error) {
     } else if (verb == "apply" || verb == "ok") {
         bool applied = verb == "ok" ? m_sheet->ok() : m_sheet->apply();
         m_out << (applied ? "applied\n" : "not applied\n");
+        if (verb == "ok")
+            m_okRefused = !applied;
         if (applied && verb == "ok") {
             m_accepted = true;
             closeSheet();
@@ -564,19 +557,19 @@ int Session::run(std::istream* script, std::string& error) {
     if (!any)
         m_out << "  unchanged\n";
     if (m_accepted && !m_options.devmodeFile.empty()) {
-        std::ofstream file(m_options.devmodeFile, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(m_devmode.data()),
-                   static_cast<std::streamsize>(m_devmode.size()));
-        if (!file) {
-            error = "cannot write " + m_options.devmodeFile;
+        if (!WriteBytesRenamedIntoPlace(m_options.devmodeFile, m_devmode.data(), m_devmode.size(),
+                                        error))
             return 1;
-        }
         m_out << "written " << m_options.devmodeFile << "\n";
     }
     m_plugin->Release();
     m_plugin = nullptr;
     if (m_canUnload && m_canUnload() != S_OK) {
         error = "the plug-in keeps objects alive after the sheet";
+        return 1;
+    }
+    if (m_okRefused) {
+        error = "ok was refused: nothing applied, nothing written";
         return 1;
     }
     return 0;

@@ -14,7 +14,8 @@ struct UiOptions {
 
 // Runs the script (null: "show" alone, then cancel) and writes the
 // transcript to `out`. 0 when the run went through (a refused apply is part
-// of the transcript), 1 when the plug-in misbehaved or a file could not be
-// read or written, 2 for a script error; `error` then says why.
+// of the transcript), 1 when the plug-in misbehaved, a file could not be
+// read or written, or the script's last ok was refused, 2 for a script
+// error; `error` then says why.
 int RunUiSession(const UiOptions& options, std::istream* script, std::ostream& out,
                  std::string& error);

@@ -101,17 +101,15 @@ TEST_F(VxUiEndToEndTest, CancelWritesNothingAndBadScriptsAreRefused) {
         EXPECT_EQ(vxui({(dir / "bad.txt").string()}), 2);
         EXPECT_EQ(readText(dir / "err.txt"), c.error);
     }
-    // A script or devmode that is a folder is refused; an empty devmode file
-    // merges nothing.
+    // A script or devmode that is a folder is refused (short devmodes are
+    // refused as vxprint refuses them, below).
     std::ofstream(dir / "show.txt") << "show\n";
     fs::create_directory(dir / "folder");
     EXPECT_EQ(vxui({"folder"}), 2);
     EXPECT_EQ(readText(dir / "err.txt"), "vxui: cannot read folder\n");
     EXPECT_EQ(vxui({"--devmode", "folder", (dir / "show.txt").string()}), 1);
-    EXPECT_EQ(readText(dir / "err.txt"), "vxui: cannot read folder\n");
-    std::ofstream(dir / "empty.bin").flush();
-    EXPECT_EQ(vxui({"--devmode", "empty.bin", (dir / "show.txt").string()}), 0);
-    EXPECT_NE(output().find("devmode\n  unchanged\n"), std::string::npos) << output();
+    EXPECT_EQ(readText(dir / "err.txt"),
+              "vxui: the devmode folder is a folder, not a devmode file\n");
 }
 
 TEST_F(VxUiEndToEndTest, DevmodeWrittenByVxuiIsPrintedByVxprint) {

@@ -126,3 +126,21 @@ put("devmode_merge", "short_input.bin", devmode(500, fill=2) + devmode(RECORD, s
 put("devmode_merge", "oversized_claims.bin", devmode(0xFFFFFFFF, spare=101) + devmode(4000))
 put("devmode_merge", "other_signature.bin", devmode(RECORD, b"ABCD", 200) + devmode(RECORD, spare=-5))
 put("devmode_merge", "negative_spare.bin", devmode(RECORD, spare=-2147483648))
+
+# Module files: a 64-bit ELF header, then program headers (type, flags,
+# offset, address, physical address, size in the file, in memory, align).
+
+
+def elf64(segments, phoff=64, tail=b""):
+    header = (b"\x7fELF" + bytes([2, 1, 1]) + bytes(9) +
+              struct.pack("<HHIQQQIHHHHHH", 3, 62, 1, 0, phoff, 0, 0, 64, 56, len(segments),
+                          64, 0, 0))
+    table = b"".join(struct.pack("<IIQQQQQQ", 1, 5, off, 0, 0, size, size, 0x1000)
+                     for off, size in segments)
+    return header + table + tail
+
+
+put("module_file", "segment_inside.so", elf64([(0, 176)], tail=bytes(56)))
+put("module_file", "segment_past_end.so", elf64([(0, 120), (4096, 8192)]))
+put("module_file", "headers_past_end.so", elf64([(0, 64)], phoff=4000)[:120])
+put("module_file", "not_elf.txt", b"not a module\n")

@@ -197,3 +197,69 @@ TEST(TesseraReaderTest, PageRecordsOutOfOrderAreRefusedNotCrashedOn) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
+
+namespace {
+
+// Reads `bytes` record by record as from a file of `size` bytes: the
+// listing (offset and description per record), the pages' pixels, and the
+// fault or "end".
+std::string readFromFile(std::vector<uint8_t> bytes, uint64_t size,
+                         std::vector<std::vector<uint8_t>>* pixels = nullptr) {
+    FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!file)
+        return "cannot open";
+    TesseraReader reader(file, size, pixels != nullptr);
+    std::string listing, error;
+    TesseraReader::Step step;
+    while ((step = reader.next(error)) == TesseraReader::Step::Record) {
+        listing += std::to_string(reader.record().offset) + " " +
+                   DescribeTesseraPayload(reader.record()) + "\n";
+        if (TesseraPage* page = reader.endedPage(); page && pixels)
+            pixels->push_back(std::move(page->pixels));
+    }
+    std::fclose(file);
+    return listing + (step == TesseraReader::Step::End ? "end" : error);
+}
+
+// The same from memory.
+std::string readFromMemory(const std::vector<uint8_t>& bytes) {
+    TesseraReader reader(bytes.data(), bytes.size(), false);
+    std::string listing, error;
+    TesseraReader::Step step;
+    while ((step = reader.next(error)) == TesseraReader::Step::Record)
+        listing += std::to_string(reader.record().offset) + " " +
+                   DescribeTesseraPayload(reader.record()) + "\n";
+    return listing + (step == TesseraReader::Step::End ? "end" : error);
+}
+
+} // namespace
+
+TEST(TesseraReaderTest, FileIsReadAsMemoryIs) {
+    const std::vector<uint8_t> job = smallJob();
+    std::vector<std::vector<uint8_t>> pixels;
+    EXPECT_EQ(readFromFile(job, job.size(), &pixels), readFromMemory(job));
+    EXPECT_EQ(pixels, (std::vector<std::vector<uint8_t>>{{1, 2, 3, 4}}));
+    for (size_t size = 0; size < job.size(); ++size) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> cut(job.begin(), job.begin() + size);
+        EXPECT_EQ(readFromFile(cut, cut.size()), readFromMemory(cut));
+    }
+    for (size_t at = 0; at < job.size(); ++at) {
+        SCOPED_TRACE(at);
+        std::vector<uint8_t> changed = job;
+        changed[at] ^= 0x41;
+        EXPECT_EQ(readFromFile(changed, changed.size()), readFromMemory(changed));
+    }
+}
+
+TEST(TesseraReaderTest, FileShorterThanItsSizeIsAFault) {
+    // The file shrank after its size was taken: the record that is cut is
+    // refused with its offset, the records before it are given.
+    const std::vector<uint8_t> job = smallJob();
+    const std::vector<uint8_t> cut(job.begin(), job.end() - 40);
+    const std::string listing = readFromFile(cut, job.size());
+    EXPECT_NE(listing.find("\"Chest\"\n"), std::string::npos) << listing;
+    const std::string last = listing.substr(listing.rfind('\n') + 1);
+    EXPECT_EQ(last.rfind("offset ", 0), 0u) << last;
+    EXPECT_NE(last.find("the file ended early"), std::string::npos) << last;
+}

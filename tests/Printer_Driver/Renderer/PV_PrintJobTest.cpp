@@ -1,6 +1,7 @@
 // The print-job hooks: band loop and its out points, whole pages, pixel
 // conversions, page clearing, ResetPDEV in mid-job and the escapes.
 #include "JobFixture.h"
+#include "PV_DDIhook.h"
 #include "PV_PrintJob.h"
 #include "PV_Rgb555.h"
 #include "PV_SafeString.h"
@@ -305,4 +306,31 @@ TEST_F(PrintJobTest, PrinterNameComesFromTheSpooler) {
     std::u16string long260(300, u'd');
     startDoc(&so, long260.c_str());
     EXPECT_EQ(std::u16string(record(device)->documentName).size(), 259u);
+}
+
+TEST_F(PrintJobTest, GreyRowBufferThatCannotBeHadFailsThePage) {
+    // Whole and banded: the hook fails with the reason in the last error,
+    // and the page does not end with rows missing. The hooks are this
+    // binary's own, where the test switch reaches.
+    for (bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "banded" : "whole");
+        FakeDevice& device = newDevice(4, 3);
+        SURFOBJ page = device.surface(4, 3);
+        startDoc(&page, u"x");
+        startPage(&page);
+        const size_t before = device.spool.size();
+        SetLastError(ERROR_SUCCESS);
+        WriteBandRowsFailGreyBufferForTesting(true);
+        POINTL pt = {0, 0};
+        BOOL sent = banded ? OEMNextBand(&page, &pt) : OEMSendPage(&page);
+        WriteBandRowsFailGreyBufferForTesting(false);
+        EXPECT_FALSE(sent);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        // The spool ends with the data block's header and "Image   ": no
+        // rows and no end of page.
+        const std::vector<BYTE>& spool = device.spool;
+        ASSERT_GE(spool.size(), before + 36);
+        EXPECT_EQ(std::string(spool.end() - 36 + 1, spool.end() - 36 + 20), "FlsData    Block   ");
+        EXPECT_EQ(std::string(spool.end() - 8, spool.end()), "Image   ");
+    }
 }
