@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +154,9 @@ int main(int argc, char** argv) {
             options.images.push_back(arg);
         }
     }
+    // Past a file-size limit a write fails (EFBIG) and the program says so
+    // and cleans up, instead of ending at once with its temporary files left.
+    signal(SIGXFSZ, SIG_IGN);
     std::string error;
     if (!StateHomeFits(error)) {
         std::fprintf(stderr, "vxprint: %s\n", error.c_str());

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -194,6 +195,9 @@ int main(int argc, char** argv) {
     }
     if (file.empty())
         return bad("no spool file");
+    // Past a file-size limit a write fails (EFBIG) and the program says so
+    // and cleans up, instead of ending at once with its temporary files left.
+    signal(SIGXFSZ, SIG_IGN);
     try {
         return listSpool(file, pagesDir);
     } catch (const std::bad_alloc&) {

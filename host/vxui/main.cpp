@@ -5,6 +5,7 @@
 
 #include "DriverModules.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Past a file-size limit a write fails (EFBIG) and the program says so
+    // and cleans up, instead of ending at once with its temporary files left.
+    signal(SIGXFSZ, SIG_IGN);
     std::string error;
     if (!StateHomeFits(error)) {
         std::fprintf(stderr, "vxui: %s\n", error.c_str());

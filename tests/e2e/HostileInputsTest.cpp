@@ -247,6 +247,34 @@ TEST_F(HostileInputsTest, LinkPlantedAtAWrittenFileIsReplacedNotFollowed) {
     }
 }
 
+TEST_F(HostileInputsTest, FileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
+    ASSERT_TRUE(vxprint({}).exited(0)) << error();
+    std::ofstream(dir / "ok.txt") << "ok\n";
+    fs::create_directory(dir / "pages");
+    struct Case {
+        const char* name;
+        std::string command; // under a limit of 1 KiB a file
+        fs::path written;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"vxui's devmode", std::string(VXUI_PATH) + " --home home --devmode dm.bin ok.txt",
+         dir / "dm.bin", "vxui: cannot write dm.bin: File too large\n"},
+        {"vxtessera's page", std::string(VXTESSERA_PATH) + " --pages pages j.tsr",
+         dir / "pages/page-001.png", "vxtessera: pages/page-001.png: File too large\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildRun run = runLimited("cd " + quote(dir.string()) + " && ulimit -f 2 && exec " +
+                                  c.command + " >/dev/null 2>err.txt");
+        EXPECT_TRUE(run.exited(1)) << run.finished << " " << run.status;
+        EXPECT_EQ(error(), c.message);
+        EXPECT_FALSE(fs::exists(c.written));
+        for (const auto& entry : fs::directory_iterator(c.written.parent_path()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
+}
+
 TEST_F(HostileInputsTest, SpoolReaderTakesRegularFilesOnly) {
     const fs::path pipe = dir / "pipe.tsr";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

@@ -187,34 +187,44 @@ TEST_F(HostStateTest, SixteenFirstJobsAtOnceOnAFreshHomeAllPrintAndLogToThePrint
 TEST_F(HostStateTest, AFullDiskAtFirstUseFailsTheJobAndTheNextJobInstallsTheFilesAgain) {
     const fs::path output = dir / "job.tsr";
     // A file-size limit stands in for the full disk: every INI file is longer.
-    // The limit binds the error file too, so the errors come through a pipe.
-    int errors[2];
-    ASSERT_EQ(pipe(errors), 0);
-    EXPECT_EQ(vxprint({image, "-o", output.string()}, "full",
-                      [&] {
-                          dup2(errors[1], 2);
-                          signal(SIGXFSZ, SIG_IGN);
-                          struct rlimit limit = {16, 16};
-                          setrlimit(RLIMIT_FSIZE, &limit);
-                      }),
-              1);
-    close(errors[1]);
-    std::string message;
-    char text[512];
-    for (ssize_t n; (n = read(errors[0], text, sizeof text)) > 0;)
-        message.append(text, static_cast<size_t>(n));
-    close(errors[0]);
-    EXPECT_EQ(message.rfind("vxprint: cannot install " + (home / "driver/3").string() + "/", 0), 0u)
-        << message;
-    EXPECT_NE(message.find(": File too large\n"), std::string::npos) << message;
-    EXPECT_FALSE(fs::exists(output));
+    // Its signal left as it comes (ending the process) or ignored, the job
+    // fails with the reason and leaves no half-made file behind.
+    for (bool signalIgnored : {false, true}) {
+        SCOPED_TRACE(signalIgnored ? "signal ignored" : "signal as it comes");
+        fs::remove_all(home);
+        // The limit binds the error file too, so the errors come through a pipe.
+        int errors[2];
+        ASSERT_EQ(pipe(errors), 0);
+        EXPECT_EQ(vxprint({image, "-o", output.string()}, "full",
+                          [&] {
+                              dup2(errors[1], 2);
+                              signal(SIGXFSZ, signalIgnored ? SIG_IGN : SIG_DFL);
+                              struct rlimit limit = {16, 16};
+                              setrlimit(RLIMIT_FSIZE, &limit);
+                          }),
+                  1);
+        close(errors[1]);
+        std::string message;
+        char text[512];
+        for (ssize_t n; (n = read(errors[0], text, sizeof text)) > 0;)
+            message.append(text, static_cast<size_t>(n));
+        close(errors[0]);
+        EXPECT_EQ(message.rfind("vxprint: cannot install " + (home / "driver/3").string() + "/", 0),
+                  0u)
+            << message;
+        EXPECT_NE(message.find(": File too large\n"), std::string::npos) << message;
+        EXPECT_FALSE(fs::exists(output));
+        for (const auto& entry : fs::directory_iterator(home / "driver/3"))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 
-    ASSERT_EQ(vxprint({image, "-o", output.string()}), 0) << err();
-    for (const char* ini : {"VXdicom.ini", "VXdicom_printer.ini", "VXdicom_install.ini"})
-        EXPECT_GT(fs::file_size(home / "driver/3" / ini), 0u) << ini;
-    const std::string records = listing(output);
-    EXPECT_NE(records.find("JbPrtTtl -        20 \"TAMRO_FILM\""), std::string::npos) << records;
-    EXPECT_NE(records.find("JbIPAddr -        18 \"127.0.0.1\""), std::string::npos) << records;
+        ASSERT_EQ(vxprint({image, "-o", output.string()}), 0) << err();
+        for (const char* ini : {"VXdicom.ini", "VXdicom_printer.ini", "VXdicom_install.ini"})
+            EXPECT_GT(fs::file_size(home / "driver/3" / ini), 0u) << ini;
+        const std::string records = listing(output);
+        EXPECT_NE(records.find("JbPrtTtl -        20 \"TAMRO_FILM\""), std::string::npos) << records;
+        EXPECT_NE(records.find("JbIPAddr -        18 \"127.0.0.1\""), std::string::npos) << records;
+        fs::remove(output);
+    }
 }
 
 TEST_F(HostStateTest, AHomeTooLongForTheDriversPathsIsRefusedAtStartNamingTheLimit) {
