@@ -111,10 +111,10 @@ protected:
     static std::string image() {
         return std::string(E2E_DIR) + "/sample_film/Inputs/grey_test_film.png";
     }
-    // No spool file nor a temporary one left in the test folder.
+    // No spool file nor a temporary one (".j.tsr.part-...") left in the test folder.
     bool noSpoolLeft() {
         for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().filename().string().rfind("j.tsr", 0) == 0)
+            if (entry.path().filename().string().find("j.tsr") != std::string::npos)
                 return false;
         return true;
     }
