@@ -78,6 +78,8 @@ uint16_t TesseraRecordView::uint16(size_t at) const {
 std::string TesseraRecordView::utf8() const {
     // The payload is little-endian UTF-16; an odd last byte is dropped.
     std::u16string text;
+    if (payload && length > 1)
+        text.reserve(static_cast<size_t>(length / 2)); // a text may be as long as the file
     for (int64_t i = 0; payload && i + 1 < length; i += 2)
         text += static_cast<char16_t>(payload[i] | (payload[i + 1] << 8));
     return VxPlatformToUtf8(text);

@@ -36,30 +36,41 @@ std::string trimmed(const std::string& text) {
 
 // The listing keeps one line per record: a control character in a text
 // (a line break in a document name, say) is shown escaped.
-std::string listed(const std::string& text) {
-    std::string out;
+void putListed(const std::string& text, FILE* out) {
+    // Written as it is escaped: a text may be as long as the file, and its
+    // escaped form up to four times that.
+    char chunk[4096];
+    size_t used = 0;
+    auto put = [&](const char* bytes, size_t size) {
+        if (used + size > sizeof chunk) {
+            std::fwrite(chunk, 1, used, out);
+            used = 0;
+        }
+        std::memcpy(chunk + used, bytes, size);
+        used += size;
+    };
     for (unsigned char c : text) {
         if (c >= 0x20 && c != 0x7F) {
-            out += static_cast<char>(c);
+            put(reinterpret_cast<const char*>(&c), 1);
             continue;
         }
         char escaped[8];
         switch (c) {
         case '\n':
-            out += "\\n";
+            put("\\n", 2);
             break;
         case '\r':
-            out += "\\r";
+            put("\\r", 2);
             break;
         case '\t':
-            out += "\\t";
+            put("\\t", 2);
             break;
         default:
             std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
+            put(escaped, 4);
         }
     }
-    return out;
+    std::fwrite(chunk, 1, used, out);
 }
 
 // The spool file open for reading, with its size; false with the reason.
@@ -137,7 +148,9 @@ int listSpool(const std::string& file, const std::string& pagesDir) {
     for (;;) {
         TesseraReader::Step step = reader.next(error);
         if (step == TesseraReader::Step::Fault) {
-            std::fprintf(stderr, "vxtessera: %s: %s\n", file.c_str(), listed(error).c_str());
+            std::fprintf(stderr, "vxtessera: %s: ", file.c_str());
+            putListed(error, stderr);
+            std::fputc('\n', stderr);
             return 1;
         }
         if (step == TesseraReader::Step::End)
@@ -147,9 +160,11 @@ int listSpool(const std::string& file, const std::string& pagesDir) {
             signatureListed = true;
         }
         const TesseraRecordView& r = reader.record();
-        std::printf("%8llu %s %-8s %-8s %lld %s\n", static_cast<unsigned long long>(r.offset),
+        std::printf("%8llu %s %-8s %-8s %lld ", static_cast<unsigned long long>(r.offset),
                     r.commandClass.c_str(), trimmed(r.name).c_str(), trimmed(r.subName).c_str(),
-                    static_cast<long long>(r.length), listed(DescribeTesseraPayload(r)).c_str());
+                    static_cast<long long>(r.length));
+        putListed(DescribeTesseraPayload(r), stdout);
+        std::putchar('\n');
         TesseraPage* ended = reader.endedPage();
         if (!ended || pagesDir.empty())
             continue;

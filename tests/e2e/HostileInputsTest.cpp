@@ -312,3 +312,29 @@ TEST_F(HostileInputsTest, ListingKeepsNoRecordsInMemory) {
     EXPECT_LT(run.peakKb, 4 * fileKb) << "peak " << run.peakKb << " KiB for a file of " << fileKb;
     EXPECT_GT(fs::file_size(dir / "out.txt"), 28000000u); // a line per record
 }
+
+TEST_F(HostileInputsTest, ListingOfALongTextOfControlCharactersKeepsNoEscapedCopy) {
+    // A document name of 20 million control characters (40 MB) is listed as
+    // 80 MB of escapes, written out as they are made, never held whole.
+    const fs::path spool = dir / "long.tsr";
+    {
+        std::ofstream out(spool, std::ios::binary);
+        auto record = [&](const char* head, const std::string& payload) {
+            int64_t length = static_cast<int64_t>(payload.size());
+            out << '\x1b' << head;
+            out.write(reinterpret_cast<const char*>(&length), 8);
+            out << payload;
+        };
+        out << "\x1bMndTESSERA V001.00100000020545072696E74657242696E496E74656C";
+        record("MndBgnJob  Print   ", "V001.000");
+        record("SkpSrtJbDefSetup   ", "");
+        record("SkpJbID    JobName ", std::string(40000000, '\0'));
+        record("SkpStpJbDef        ", "");
+        record("MndEndJob          ", "");
+    }
+    const long fileKb = static_cast<long>(fs::file_size(spool) / 1024);
+    ChildRun run = program(VXTESSERA_PATH, {spool.string()});
+    ASSERT_TRUE(run.exited(0)) << error();
+    EXPECT_LT(run.peakKb, 4 * fileKb) << "peak " << run.peakKb << " KiB for a file of " << fileKb;
+    EXPECT_GT(fs::file_size(dir / "out.txt"), 80000000u);
+}
