@@ -332,9 +332,11 @@ TEST_F(HostileInputsTest, ListingOfALongTextOfControlCharactersKeepsNoEscapedCop
         record("SkpStpJbDef        ", "");
         record("MndEndJob          ", "");
     }
-    const long fileKb = static_cast<long>(fs::file_size(spool) / 1024);
     ChildRun run = program(VXTESSERA_PATH, {spool.string()});
     ASSERT_TRUE(run.exited(0)) << error();
+#if !defined(__SANITIZE_ADDRESS__) // its shadow and freed blocks held back are not the program's
+    const long fileKb = static_cast<long>(fs::file_size(spool) / 1024);
     EXPECT_LT(run.peakKb, 4 * fileKb) << "peak " << run.peakKb << " KiB for a file of " << fileKb;
+#endif
     EXPECT_GT(fs::file_size(dir / "out.txt"), 80000000u);
 }

@@ -221,7 +221,8 @@ TEST_F(HostStateTest, AFullDiskAtFirstUseFailsTheJobAndTheNextJobInstallsTheFile
         for (const char* ini : {"VXdicom.ini", "VXdicom_printer.ini", "VXdicom_install.ini"})
             EXPECT_GT(fs::file_size(home / "driver/3" / ini), 0u) << ini;
         const std::string records = listing(output);
-        EXPECT_NE(records.find("JbPrtTtl -        20 \"TAMRO_FILM\""), std::string::npos) << records;
+        EXPECT_NE(records.find("JbPrtTtl -        20 \"TAMRO_FILM\""), std::string::npos)
+            << records;
         EXPECT_NE(records.find("JbIPAddr -        18 \"127.0.0.1\""), std::string::npos) << records;
         fs::remove(output);
     }
