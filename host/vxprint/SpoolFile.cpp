@@ -184,11 +184,20 @@ bool resolveOutput(const std::string& output, std::string& target, std::string& 
         target = output;
         return true;
     }
-    char* resolved = realpath(output.c_str(), nullptr);
-    const bool regular = resolved && stat(resolved, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular)
-        target = resolved;
-    std::free(resolved);
+    // Followed by the kernel's own walk, so its rule against following
+    // another user's link in a sticky folder holds here too.
+    const int at = ::open(output.c_str(), O_PATH | O_CLOEXEC);
+    bool regular = at >= 0 && fstat(at, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular) {
+        char resolved[PATH_MAX];
+        const std::string self = "/proc/self/fd/" + std::to_string(at);
+        const ssize_t length = readlink(self.c_str(), resolved, sizeof resolved - 1);
+        regular = length > 0;
+        if (regular)
+            target.assign(resolved, static_cast<size_t>(length));
+    }
+    if (at >= 0)
+        close(at);
     if (!regular)
         error = "-o names " + output + ", a link to something that is not a regular file";
     return regular;

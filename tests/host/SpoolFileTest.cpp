@@ -323,3 +323,32 @@ TEST(SpoolFileTest, AnOutputLinkedToARegularFileIsWrittenThroughAndAnyOtherLinkI
     }
     EXPECT_FALSE(fs::exists(dir / "none"));
 }
+
+// Root printing into a shared sticky folder must not follow another user's
+// link there where the kernel forbids it (fs.protected_symlinks).
+TEST(SpoolFileTest, AnotherUsersLinkInAStickyFolderIsNotFollowedWhereTheKernelForbidsIt) {
+    std::ifstream rule("/proc/sys/fs/protected_symlinks");
+    int protectedLinks = 0;
+    rule >> protectedLinks;
+    if (geteuid() != 0 || protectedLinks != 1)
+        GTEST_SKIP() << "needs root and fs.protected_symlinks=1";
+    TestHome home;
+    const fs::path shared = fs::path(home.path()) / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const fs::path victim = fs::path(home.path()) / "victim";
+    std::ofstream(victim) << "secret";
+    const fs::path planted = shared / "job.tsr";
+    fs::create_symlink(victim, planted);
+    ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+
+    SpoolFile spool;
+    std::string error;
+    EXPECT_FALSE(spool.open(planted.string(), error));
+    EXPECT_EQ(error,
+              "-o names " + planted.string() + ", a link to something that is not a regular file");
+    std::ifstream kept(victim);
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "secret");
+}
