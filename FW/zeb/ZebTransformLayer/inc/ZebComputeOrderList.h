@@ -35,7 +35,8 @@ public:
     // Under the lock: the next item to compute, removed from the list with
     // its QUEUED bit cleared; false (and `out` empty) when none is ready. In
     // dependency mode "none ready" may only mean that other threads are still
-    // computing the dependencies.
+    // computing the dependencies. The item `out` held before is released
+    // after the lock is left.
     virtual bool next(ZebRenderedItemPtr& out);
 
     int32_t count() const { return m_count; }

@@ -63,6 +63,9 @@ bool ZebComputeOrderList::dependenciesComputed(const ZebRenderedItem& item) {
 }
 
 bool ZebComputeOrderList::next(ZebRenderedItemPtr& out) {
+    // The caller's previous item is let go after the lock is left: its last
+    // release may free it and its tiles, which take their images' locks.
+    ZebRenderedItemPtr previous = std::move(out);
     VxcMutexLock lock(m_lock);
     out = nullptr;
     bool found = false;

@@ -157,10 +157,9 @@ TEST(Zeb2DImage, ReleasedTilesLeaveTheMapUnlessHeld) {
     EXPECT_EQ(image->findTile(0, 0), nullptr);
 }
 
-// A tile whose last reference has gone but whose destructor has not yet
-// cleared its cell (on another thread it waits for the container's lock) is
-// never handed out again: its cell counts as empty, a fresh tile takes it,
-// and the dying tile's release leaves the fresh one in place, silently.
+// The release that takes a tile's count to 0 clears its cell in the same
+// step, before the tile is deleted: no lookup meets it in between, a fresh
+// tile takes the cell, and the delete leaves the fresh one in place, silently.
 TEST(Zeb2DImage, ATileWhoseLastReferenceWentIsNotHandedOutAgain) {
     struct Case {
         const char* name;
@@ -174,14 +173,14 @@ TEST(Zeb2DImage, ATileWhoseLastReferenceWentIsNotHandedOutAgain) {
              EXPECT_TRUE(tile && holdsPattern(ZebRectBufferPtr(tile), tile->rect()));
              return tile;
          }},
-        {"findLiveTile",
+        {"findCountedTile",
          [](Zeb2DImage& image) {
-             EXPECT_FALSE(image.findLiveTile(0, 0));
+             EXPECT_FALSE(image.findCountedTile(0, 0));
              return ZebTilePtr();
          }},
         {"setHoldAllTiles",
          [](Zeb2DImage& image) {
-             image.setHoldAllTiles(true); // the dying tile cannot be held
+             image.setHoldAllTiles(true); // holds nothing: the cell is empty
              EXPECT_EQ(image.findTile(0, 0), nullptr);
              ZebTilePtr tile = image.createTile(0, 0);
              EXPECT_EQ(tile->referenceCountValue(), 2);
@@ -204,12 +203,13 @@ TEST(Zeb2DImage, ATileWhoseLastReferenceWentIsNotHandedOutAgain) {
         dying->addReference();
         held.release();
         ASSERT_TRUE(dying->removeReference());
-        ASSERT_EQ(image->findTile(0, 0), dying);
+        EXPECT_EQ(image->findTile(0, 0), nullptr);
+        EXPECT_EQ(dying->owner(), nullptr);
         ZebTilePtr fresh = c.ask(*image);
         EXPECT_NE(fresh.get(), dying);
         EXPECT_EQ(dying->referenceCountValue(), 0);
         testing::internal::CaptureStdout();
-        delete dying; // the destructor reaches the image
+        delete dying; // reaches no image
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(image->findTile(0, 0), fresh.get());
         if (fresh) {

@@ -267,10 +267,9 @@ TEST_F(ZebTileContainerTest, ConcurrentRequestsComputeEachTileOnce) {
     }
 }
 
-// A tile whose last reference has gone while its destructor waits for the
-// container's lock is no tile of the container any more: no lookup or walk
-// hands it out, a fresh tile takes its cell, and the dying tile's release
-// leaves the fresh one in place.
+// A tile whose last reference has gone, before it is deleted, is no tile of
+// the container any more: no lookup or walk hands it out, a fresh tile takes
+// its cell, and the delete leaves the fresh one in place.
 TEST_F(ZebTileContainerTest, ATileWhoseLastReferenceWentIsNeverHandedOut) {
     const ZebTileId id(1, 1, 12, 8);
     struct Case {
@@ -380,7 +379,7 @@ TEST_F(ZebTileContainerTest, ConcurrentPullsOfUnheldTilesNeverMeetADyingTile) {
 // Unheld tiles pulled and dropped by some workers while others look them up
 // the ways a render does (the stream data's find and create, the plain walk a
 // sink's dependency generation uses, the create-missing walk): a lookup counts
-// the tile under the container's lock, so a tile whose last other holder lets
+// the tile under its image's lock, so a tile whose last other holder lets
 // go meanwhile lives on for the looker, and every tile handed out is the
 // live tile of the cell asked for.
 TEST_F(ZebTileContainerTest, LookedUpTilesOutliveTheirLastOtherHolder) {
