@@ -597,10 +597,12 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                         !memory || (!memory->data() && memory->referenceCountValue() == 1);
                     if (!unallocated || !oneTile)
                         return false;
-                    // At most one holder besides the fill, counting the fill's
-                    // own reference of the lookup.
+                    // Nobody may hold the tile besides the fill and the image
+                    // itself (hold-all-tiles): a holder on another thread may
+                    // be reading its pixels.
+                    const int32_t most = m_holdAllTiles ? 2 : 1;
                     if (ZebTilePtr found = findCountedTile(c, r);
-                        found && found->referenceCount() > 2)
+                        found && found->referenceCount() > most)
                         return false;
                     held = createTile(c, r);
                     if (!held || !buffer->dataOrg() ||
@@ -611,7 +613,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                                                                        request.y - held->rect().y);
                     const int64_t inBuffer =
                         int64_t{buffer->byteOffset()} + buffer->dataOrg()->byteOffset(0, 0);
-                    if (inTile != inBuffer || held->referenceCount() > 2)
+                    if (inTile != inBuffer || held->referenceCount() > most)
                         return false;
                     held = getTile(c, r);
                     if (!held)
@@ -620,7 +622,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                     // reader pins or takes the memory meanwhile.
                     VxcMutexLock lock(held->computeLock());
                     if (!held->testFlags(ZebRenderedItem::COMPUTED) ||
-                        held->referenceCount() > 2)
+                        held->referenceCount() > most)
                         return false;
                     // The buffer keeps its own offset, which is where its first pixel
                     // lies in the tile's memory. The tile keeps no pixels, so it is no

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,3 +177,52 @@ TEST(ZebComputeOrderList, CopyIsEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+// An item whose destruction asks, from another thread, for the list's next
+// item: it finishes only when the list's lock is free.
+class ListProbingItem : public ZebRenderedItem {
+public:
+    ListProbingItem(ZebComputeOrderList& list, std::atomic<int>& lockFree)
+        : m_list(list), m_lockFree(lockFree) {}
+    ~ListProbingItem() override {
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            ZebRenderedItemPtr out;
+            m_list.next(out);
+            done = true;
+        });
+        // Waits a while rather than for ever, so that a lock held here fails
+        // the test instead of hanging it.
+        for (int i = 0; i < 2000 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_lockFree = done ? 1 : 0;
+        other.join();
+    }
+    void compute() override { setComputed(true); }
+
+private:
+    ZebComputeOrderList& m_list;
+    std::atomic<int>& m_lockFree;
+};
+
+} // namespace
+
+// next lets go of the caller's previous item after it has left the list's
+// lock: the item's last release (which frees its tiles, whose images take
+// their own locks) never keeps the other workers out of the list.
+TEST(ZebComputeOrderList, NextReleasesThePreviousItemOutsideItsLock) {
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "dependency order" : "sequential");
+        ZebComputeOrderListPtr list(new ZebComputeOrderList);
+        list->setDependencyMode(mode);
+        std::atomic<int> lockFree{-1};
+        list->append(ZebRenderedItemPtr(new ListProbingItem(*list, lockFree)));
+        ZebRenderedItemPtr out;
+        ASSERT_TRUE(list->next(out));
+        out->compute();
+        EXPECT_FALSE(list->next(out)); // drops the probing item, its last holder
+        EXPECT_EQ(lockFree.load(), 1);
+    }
+}
