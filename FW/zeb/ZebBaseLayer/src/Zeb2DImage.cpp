@@ -58,6 +58,31 @@ private:
 
 thread_local const NoProgressScope* NoProgressScope::s_innermost = nullptr;
 
+// Holds a lock only when it was free.
+class TryLockScope {
+public:
+    explicit TryLockScope(VxcMutex& mutex)
+        : m_section(TryEnterCriticalSection(mutex.criticalSection()) ? mutex.criticalSection()
+                                                                      : nullptr) {}
+    ~TryLockScope() {
+        if (m_section)
+            LeaveCriticalSection(m_section);
+    }
+    TryLockScope(const TryLockScope&) = delete;
+    TryLockScope& operator=(const TryLockScope&) = delete;
+    bool entered() const { return m_section != nullptr; }
+
+private:
+    CRITICAL_SECTION* m_section;
+};
+
+// A tile's holders (ZebRectBuffer::referenceCount), read under its compute
+// lock: a hand-over on another thread replaces its memory meanwhile.
+int32_t holdersOf(const ZebTile& tile) {
+    VxcMutexLock lock(tile.computeLock());
+    return tile.referenceCount();
+}
+
 // The most cells a grid may have: its map takes 8 bytes a cell.
 constexpr int64_t kMaxGridCells = int64_t{1} << 26;
 
@@ -563,21 +588,9 @@ void Zeb2DImage::computeInto(const ZebRectBufferPtr& target) {
 
 void Zeb2DImage::copyFromTile(int32_t column, int32_t row, ZebRectBuffer& target,
                               const ZebPixelRect& rect) {
-    for (;;) {
-        ZebTilePtr tile = getTile(column, row);
-        if (!tile)
-            return; // a cell outside the image has nothing to give
-        ZebDataBufferPtr pinned;
-        {
-            VxcMutexLock lock(tile->computeLock());
-            // Handed over by another reader since it was computed: again.
-            if (!tile->testFlags(ZebRenderedItem::COMPUTED))
-                continue;
-            pinned = tile->dataBuffer();
-        }
+    // Counted and computed: no hand-over takes its memory while it is held.
+    if (ZebTilePtr tile = getTile(column, row))
         target.copyFrom(*tile, rect);
-        return;
-    }
 }
 
 bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) {
@@ -602,7 +615,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                     // be reading its pixels.
                     const int32_t most = m_holdAllTiles ? 2 : 1;
                     if (ZebTilePtr found = findCountedTile(c, r);
-                        found && found->referenceCount() > most)
+                        found && holdersOf(*found) > most)
                         return false;
                     held = createTile(c, r);
                     if (!held || !buffer->dataOrg() ||
@@ -613,15 +626,18 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                                                                        request.y - held->rect().y);
                     const int64_t inBuffer =
                         int64_t{buffer->byteOffset()} + buffer->dataOrg()->byteOffset(0, 0);
-                    if (inTile != inBuffer || held->referenceCount() > most)
+                    if (inTile != inBuffer || holdersOf(*held) > most)
                         return false;
                     held = getTile(c, r);
                     if (!held)
                         return false;
-                    // Decided and done under the tile's lock, so that no other
-                    // reader pins or takes the memory meanwhile.
-                    VxcMutexLock lock(held->computeLock());
-                    if (!held->testFlags(ZebRenderedItem::COMPUTED) ||
+                    // Decided and done under the map lock, through which every
+                    // new holder comes, and the tile's lock; a tile another
+                    // thread is computing again is left to it rather than
+                    // waited for under the map lock.
+                    VxcMutexLock mapLock(m_mapLock);
+                    TryLockScope computing(held->computeLock());
+                    if (!computing.entered() || !held->testFlags(ZebRenderedItem::COMPUTED) ||
                         held->referenceCount() > most)
                         return false;
                     // The buffer keeps its own offset, which is where its first pixel
@@ -649,7 +665,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                     ZebTilePtr t2 = createTile(c, r);
                     if (!t2)
                         return false;
-                    int32_t holders = t2->referenceCount();
+                    int32_t holders = holdersOf(*t2);
                     if (t2 == held)
                         --holders;
                     if (t2->testFlags(ZebRenderedItem::COMPUTED) || holders > 2)
@@ -685,7 +701,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                 ZebTilePtr tt = it.createTile();
                 if (!tt)
                     return;
-                if (tt->testFlags(ZebRenderedItem::COMPUTED) || tt->referenceCount() > 2 ||
+                if (tt->testFlags(ZebRenderedItem::COMPUTED) || holdersOf(*tt) > 2 ||
                     !canFill) {
                     char text[64];
                     snprintf(text, sizeof text, "Yes, tile_x=%d tile_y=%d", it.column(), it.row());
@@ -717,16 +733,10 @@ ZebRectBufferPtr Zeb2DImage::getData(const ZebPixelRect& rect, bool copyAllowed)
                 return "getData() in \"if (dataOrg()->isOneTile(...))\" " + rectText("rect", rect);
             },
             [&]() -> ZebRectBufferPtr {
-                for (;;) {
-                    ZebTilePtr tile = it.getTile();
-                    if (!tile)
-                        return ZebRectBufferPtr();
-                    // The view shares the memory, taken under the tile's lock
-                    // so that no reader hands it over in between.
-                    VxcMutexLock lock(tile->computeLock());
-                    if (tile->testFlags(ZebRenderedItem::COMPUTED))
-                        return tile->subBuffer(rect);
-                }
+                ZebTilePtr tile = it.getTile();
+                if (!tile)
+                    return ZebRectBufferPtr();
+                return tile->subBuffer(rect);
             });
     }
     if (!copyAllowed)

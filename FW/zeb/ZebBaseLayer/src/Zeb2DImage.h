@@ -38,12 +38,17 @@ using Zeb2DImagePtr = VxcSmartPtr<Zeb2DImage>;
 //   are computed or copied.
 // - A tile is computed under its own compute lock, with COMPUTED tested
 //   again inside it: each tile is computed once, and different tiles of one
-//   image are computed at the same time. Handing a tile's memory over to a
-//   reader's buffer, and pinning it for a copy, take the same lock.
+//   image are computed at the same time. The lock also guards the tile's
+//   memory against the hand-over of fillRWBuffer, which gives a computed
+//   tile's memory away only while nobody but the fill (and the image, with
+//   hold-all-tiles) holds the tile, deciding under the map lock, through
+//   which every new holder comes, and the tile's lock. A holder of a
+//   computed tile may therefore read its pixels at any time.
 // - Lock order: a tile container's lock, then the map locks of its images,
 //   then those of upstream images (a release under a map lock may free a
-//   tile, whose dependencies are upstream tiles); a tile's compute lock is
-//   taken with no map lock held.
+//   tile, whose dependencies are upstream tiles). A compute lock may be held
+//   while map locks are taken; under a map lock a compute lock is only
+//   tried, never waited for.
 // Positions outside the grid are no errors: the operation writes an
 // "OUT OF RANGE -- " line to standard output and returns null or does
 // nothing.
@@ -193,8 +198,7 @@ private:
     ZebImageOpPtr currentOp() const;
     // The op, made through the container first when the image has none.
     ZebImageOpPtr opForComputing();
-    // Copies the part `rect` of the cell's computed tile into `target`, its
-    // memory pinned so that no other reader takes it over meanwhile.
+    // Copies the part `rect` of the cell's computed tile into `target`.
     void copyFromTile(int32_t column, int32_t row, ZebRectBuffer& target,
                       const ZebPixelRect& rect);
     // Runs `body` under the two handlers: core errors pass on as VxcError,

@@ -127,7 +127,7 @@ Zeb2DImage* ZebImageStreamData::get2DImage(const ZebXyRegion& region) {
     return m_tileContainer->findOrCreate2DImage(ZebTileId(0, 0, &region));
 }
 
-// Counted by the container under its lock: a worker may drop the tile's
+// Counted under the image's map lock: a worker may drop the tile's
 // last other reference at any moment.
 VxcSmartPtr<ZebTile> ZebImageStreamData::findTile(const ZebTileId& id) {
     return m_tileContainer ? m_tileContainer->findCountedTile(id) : VxcSmartPtr<ZebTile>();
