@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,29 +182,29 @@ TEST(ZebComputeOrderList, CopyIsEmpty) {
 namespace {
 
 // An item whose destruction asks, from another thread, for the list's next
-// item: it finishes only when the list's lock is free.
+// item, and notes whether that call got in (the list's lock was free) within
+// a while. The test joins the other thread once its own call has returned.
 class ListProbingItem : public ZebRenderedItem {
 public:
-    ListProbingItem(ZebComputeOrderList& list, std::atomic<int>& lockFree)
-        : m_list(list), m_lockFree(lockFree) {}
+    ListProbingItem(ZebComputeOrderList& list, std::thread& probe, std::atomic<int>& lockFree)
+        : m_list(list), m_probe(probe), m_lockFree(lockFree) {}
     ~ListProbingItem() override {
-        std::atomic<bool> done{false};
-        std::thread other([&] {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        ZebComputeOrderList& list = m_list;
+        m_probe = std::thread([&list, done] {
             ZebRenderedItemPtr out;
-            m_list.next(out);
-            done = true;
+            list.next(out);
+            *done = true;
         });
-        // Waits a while rather than for ever, so that a lock held here fails
-        // the test instead of hanging it.
-        for (int i = 0; i < 2000 && !done; ++i)
+        for (int i = 0; i < 2000 && !*done; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        m_lockFree = done ? 1 : 0;
-        other.join();
+        m_lockFree = *done ? 1 : 0;
     }
     void compute() override { setComputed(true); }
 
 private:
     ZebComputeOrderList& m_list;
+    std::thread& m_probe;
     std::atomic<int>& m_lockFree;
 };
 
@@ -218,11 +219,14 @@ TEST(ZebComputeOrderList, NextReleasesThePreviousItemOutsideItsLock) {
         ZebComputeOrderListPtr list(new ZebComputeOrderList);
         list->setDependencyMode(mode);
         std::atomic<int> lockFree{-1};
-        list->append(ZebRenderedItemPtr(new ListProbingItem(*list, lockFree)));
+        std::thread probe;
+        list->append(ZebRenderedItemPtr(new ListProbingItem(*list, probe, lockFree)));
         ZebRenderedItemPtr out;
         ASSERT_TRUE(list->next(out));
         out->compute();
         EXPECT_FALSE(list->next(out)); // drops the probing item, its last holder
+        if (probe.joinable())
+            probe.join();
         EXPECT_EQ(lockFree.load(), 1);
     }
 }
