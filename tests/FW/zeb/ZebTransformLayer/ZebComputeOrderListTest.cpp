@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -229,4 +230,37 @@ TEST(ZebComputeOrderList, NextReleasesThePreviousItemOutsideItsLock) {
             probe.join();
         EXPECT_EQ(lockFree.load(), 1);
     }
+}
+
+// In dependency order a worker that finds nothing ready while another worker
+// computes what the waiting items need waits for that worker to come back,
+// instead of ending while work is left: both items that need the first one
+// are computed, one by each worker.
+TEST(ZebComputeOrderList, AWorkerWaitsForItemsOthersAreComputing) {
+    NamedItemPtr a = item("a");
+    NamedItemPtr b = item("b", {a});
+    NamedItemPtr c = item("c", {a});
+    ZebComputeOrderList list;
+    list.fill(vectorOf({b, c}));
+    ZebRenderedItemPtr first;
+    ASSERT_TRUE(list.next(first));
+    ASSERT_EQ(first.get(), a.get());
+    std::string second;
+    std::thread other([&] {
+        ZebRenderedItemPtr out;
+        if (list.next(out)) { // nothing is ready until "a" is computed
+            second = static_cast<NamedItem*>(out.get())->name();
+            out->compute();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    first->compute();
+    ASSERT_TRUE(list.next(first)); // comes back with "a", takes the next
+    const std::string third = static_cast<NamedItem*>(first.get())->name();
+    first->compute();
+    other.join();
+    EXPECT_FALSE(list.next(first));
+    std::vector<std::string> both{second, third};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<std::string>{"b", "c"}));
 }
