@@ -1,6 +1,9 @@
 // The synchronous sink render of a 4096 x 4096 three-band 8-bit image of
 // 128 x 128 tiles into a buffer, with one item and with one item per tile
-// (1,024 items), beside memcpy of the same 48 MiB in the same run.
+// (1,024 items), and the same per tile with the sink's threading on every
+// core, beside memcpy of the same 48 MiB in the same run. Then 64 tiles whose
+// op only sleeps 5 ms, rendered on one thread and on 8 workers: what the
+// threaded render gains when the tiles of one image are computed at once.
 //
 // The source's tiles adopt blocks of memory filled beforehand, the way the
 // memory source's tiles adopt views of the caller's bitmap, so what the
@@ -10,8 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,10 +96,17 @@ void BM_Memcpy48MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
 }
 
-void renderThroughRegionSink(benchmark::State& state, bool itemPerTile) {
+int32_t hardwareThreads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? static_cast<int32_t>(n) : 1;
+}
+
+void renderThroughRegionSink(benchmark::State& state, bool itemPerTile, int32_t workers = 0) {
     VxcSmartPtr<BlockSource> source(new BlockSource);
     ZebBufferSinkPtr sink(new ZebBufferSink(kSide, kSide, kBands));
     sink->splitByTile = itemPerTile;
+    if (workers > 0)
+        sink->setThreading(true, workers, 0);
     sink->connectPrimaryInput(source->primaryOutput());
     sink->render(ZebDataDescPtr(), zebDefaultRenderContext); // first touch of the buffer
     for (auto _ : state) {
@@ -115,10 +127,84 @@ void BM_RenderItemPerTile(benchmark::State& state) {
     renderThroughRegionSink(state, true);
 }
 
+void BM_RenderItemPerTileThreaded(benchmark::State& state) {
+    renderThroughRegionSink(state, true, hardwareThreads());
+}
+
+// 8 x 8 tiles of 128 x 128 pixels, one band, whose op sleeps 5 ms a tile.
+constexpr int32_t kSleepingSide = 1024;
+constexpr auto kSleep = std::chrono::milliseconds(5);
+
+class SleepingOp final : public ZebImageOp {
+public:
+    explicit SleepingOp(const ZebDataOrgPtr& org) : m_org(org) {}
+    bool outputInfo(ZebOpInfo& info, int32_t) override {
+        info.setWidth(kSleepingSide);
+        info.setHeight(kSleepingSide);
+        info.setDataOrg(ZebDataOrgPtr(m_org->clone()));
+        return true;
+    }
+    void process(const ZebRectBufferPtr& buffer, int32_t) override {
+        std::this_thread::sleep_for(kSleep);
+        buffer->data();
+    }
+
+private:
+    ZebDataOrgPtr m_org;
+};
+
+class SleepingSource final : public ZebOperation {
+public:
+    SleepingSource() : ZebOperation(nullptr, "out") {}
+    SleepingSource(const SleepingSource& other)
+        : VxcRefCount<VxcMutex>(), ZebTransform(other), ZebOperation(other) {}
+    ZebTransformPtr clone() const override { return ZebTransformPtr(new SleepingSource(*this)); }
+    void setupTransform() override {
+        primaryImageOutput()->setAttributes(
+            true, VxcSmartPtr<ZebXyCoordSpace>(new ZebXyCoordSpace(kSleepingSide, kSleepingSide)),
+            ConstVxcSmartPtr<ZebColorSpace>(), organisation());
+        setStatusOK();
+    }
+    ZebImageOpPtr createOp(const ZebTileId&, int32_t) override {
+        return ZebImageOpPtr(new SleepingOp(organisation()));
+    }
+
+private:
+    static ZebDataOrgPtr organisation() {
+        return ZebDataOrgPtr(
+            new ZebSimpleDataOrg(kTile, kTile, ZebDataType::UCHAR, 1, ZebLayout::PIXEL_INTERLEAVED));
+    }
+};
+
+// One item per tile; every render computes the 64 tiles again.
+void renderSleepingTiles(benchmark::State& state, int32_t workers) {
+    VxcSmartPtr<SleepingSource> source(new SleepingSource);
+    ZebBufferSinkPtr sink(new ZebBufferSink(kSleepingSide, kSleepingSide, 1));
+    sink->splitByTile = true;
+    if (workers > 0)
+        sink->setThreading(true, workers, 0);
+    sink->connectPrimaryInput(source->primaryOutput());
+    for (auto _ : state) {
+        sink->render(ZebDataDescPtr(), zebDefaultRenderContext);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_SleepingTilesOneThread(benchmark::State& state) {
+    renderSleepingTiles(state, 0);
+}
+
+void BM_SleepingTilesEightWorkers(benchmark::State& state) {
+    renderSleepingTiles(state, 8);
+}
+
 } // namespace
 
 BENCHMARK(BM_Memcpy48MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderOneItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderItemPerTile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderItemPerTileThreaded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SleepingTilesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SleepingTilesEightWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -69,17 +69,20 @@ unsigned hardwareThreads() {
     return n ? n : 1;
 }
 
-// A memory sink that adds up the time its items spend under the sink's lock
-// (the lock is re-entrant: the base takes it again inside).
+// A memory sink that adds up the time its items spend filling the buffer
+// (on every worker at once in the threaded render) and records the threads
+// that fill, under a lock of its own so that the fills themselves still run
+// at the same time.
 class TimedMemorySink final : public ZebMemorySinkOperation {
 public:
     using ZebMemorySinkOperation::ZebMemorySinkOperation;
     void renderItem(ZebSinkRenderedItem& item) override {
-        VxcMutexLock guard(lock());
         const auto start = std::chrono::steady_clock::now();
         ZebMemorySinkOperation::renderItem(item);
-        lockedSeconds +=
+        const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        VxcMutexLock guard(statsLock);
+        fillingSeconds += seconds;
         threads.insert(std::this_thread::get_id());
     }
     // Item and dependency generation, on the rendering thread.
@@ -89,12 +92,14 @@ public:
         preparingSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    static double lockedSeconds;
+    static VxcMutex statsLock;
+    static double fillingSeconds;
     static double preparingSeconds;
-    // The threads that rendered items (the lock guards the set).
+    // The threads that rendered items.
     static std::set<std::thread::id> threads;
 };
-double TimedMemorySink::lockedSeconds = 0;
+VxcMutex TimedMemorySink::statsLock;
+double TimedMemorySink::fillingSeconds = 0;
 double TimedMemorySink::preparingSeconds = 0;
 std::set<std::thread::id> TimedMemorySink::threads;
 
@@ -145,7 +150,7 @@ template <Shape shape, ZebResamplingType::Enum type> void BM_ZebPrealloc(benchma
 
 template <Shape shape, ZebResamplingType::Enum type> void BM_ZebThreaded(benchmark::State& state) {
     ZebRectBufferPtr target = preallocated(shape);
-    TimedMemorySink::lockedSeconds = 0;
+    TimedMemorySink::fillingSeconds = 0;
     TimedMemorySink::preparingSeconds = 0;
     size_t itemThreads = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -156,8 +161,9 @@ template <Shape shape, ZebResamplingType::Enum type> void BM_ZebThreaded(benchma
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The share of the wall time that the items spent filling under the lock.
-    state.counters["lock_share"] = TimedMemorySink::lockedSeconds / seconds;
+    // The items' filling time, added over the workers, over the wall time
+    // (above 1 when items fill at once).
+    state.counters["fill_share"] = TimedMemorySink::fillingSeconds / seconds;
     // The share spent generating the items and their dependencies first.
     state.counters["prepare_share"] = TimedMemorySink::preparingSeconds / seconds;
     // Workers that rendered items, per render: a worker that finds no ready

@@ -29,35 +29,62 @@ std::string cellText(const char* what, int32_t column, int32_t row) {
     return text;
 }
 
-// Restores the no-progress flag also when the op or the container throws.
+// The no-progress flag: while a fill computes straight into a caller's buffer
+// on this thread, the image's getTile on this thread reports no work (the
+// fill reports it). Kept per thread, so that the workers computing other
+// tiles of the image meanwhile still report theirs. Restored also when the op
+// or the container throws.
 class NoProgressScope {
 public:
-    explicit NoProgressScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~NoProgressScope() { m_flag = false; }
+    explicit NoProgressScope(const Zeb2DImage* image) : m_image(image), m_outer(s_innermost) {
+        s_innermost = this;
+    }
+    ~NoProgressScope() { s_innermost = m_outer; }
     NoProgressScope(const NoProgressScope&) = delete;
     NoProgressScope& operator=(const NoProgressScope&) = delete;
 
+    static bool covers(const Zeb2DImage* image) {
+        for (const NoProgressScope* scope = s_innermost; scope; scope = scope->m_outer)
+            if (scope->m_image == image)
+                return true;
+        return false;
+    }
+
 private:
-    bool& m_flag;
+    static thread_local const NoProgressScope* s_innermost;
+    const Zeb2DImage* m_image;
+    const NoProgressScope* m_outer;
 };
 
-// Holds the owning container's lock, when there is one, for a scope.
-class ContainerLockScope {
+thread_local const NoProgressScope* NoProgressScope::s_innermost = nullptr;
+
+// Holds a lock only when it was free.
+class TryLockScope {
 public:
-    explicit ContainerLockScope(VxcMutex* lock) : m_lock(lock) {
-        if (m_lock)
-            m_lock->lock();
+    explicit TryLockScope(VxcMutex& mutex)
+        : m_section(TryEnterCriticalSection(mutex.criticalSection()) ? mutex.criticalSection()
+                                                                      : nullptr) {}
+    ~TryLockScope() {
+        if (m_section)
+            LeaveCriticalSection(m_section);
     }
-    ~ContainerLockScope() {
-        if (m_lock)
-            m_lock->unlock();
-    }
-    ContainerLockScope(const ContainerLockScope&) = delete;
-    ContainerLockScope& operator=(const ContainerLockScope&) = delete;
+    TryLockScope(const TryLockScope&) = delete;
+    TryLockScope& operator=(const TryLockScope&) = delete;
+    bool entered() const { return m_section != nullptr; }
 
 private:
-    VxcMutex* m_lock;
+    CRITICAL_SECTION* m_section;
 };
+
+// A tile's holders (ZebRectBuffer::referenceCount), read under its compute
+// lock: a hand-over on another thread replaces its memory meanwhile.
+int32_t holdersOf(const ZebTile& tile) {
+    VxcMutexLock lock(tile.computeLock());
+    return tile.referenceCount();
+}
+
+// The most cells a grid may have: its map takes 8 bytes a cell.
+constexpr int64_t kMaxGridCells = int64_t{1} << 26;
 
 } // namespace
 
@@ -131,7 +158,10 @@ Zeb2DImage::Zeb2DImage(const ZebDataOrgPtr& dataOrg, int32_t width, int32_t heig
 
 Zeb2DImage::~Zeb2DImage() {
     m_tileId.reset();
-    detachTiles();
+    {
+        VxcMutexLock lock(m_mapLock);
+        detachTiles();
+    }
     m_op.release();
     m_dataOrg.release();
 }
@@ -141,9 +171,25 @@ void Zeb2DImage::makeGrid() {
     int32_t row = 0;
     m_dataOrg->tileColumn(m_rect.width - 1, column);
     m_dataOrg->tileRow(m_rect.height - 1, row);
-    m_tilesAcross = column + 1 > 0 ? column + 1 : 0;
-    m_tilesDown = row + 1 > 0 ? row + 1 : 0;
-    m_tiles.assign(static_cast<size_t>(m_tilesAcross) * static_cast<size_t>(m_tilesDown), nullptr);
+    const int32_t across = column + 1 > 0 ? column + 1 : 0;
+    const int32_t down = row + 1 > 0 ? row + 1 : 0;
+    const int64_t cells = int64_t{across} * int64_t{down};
+    auto refuse = [&] {
+        char text[200];
+        snprintf(text, sizeof text,
+                 "Zeb2DImage cannot hold a grid of %d x %d tiles for an image of %d x %d pixels",
+                 across, down, m_rect.width, m_rect.height);
+        ZEB_THROW(10, text);
+    };
+    if (cells > kMaxGridCells)
+        refuse();
+    try {
+        m_tiles.assign(static_cast<size_t>(cells), nullptr);
+    } catch (const std::bad_alloc&) {
+        refuse();
+    }
+    m_tilesAcross = across;
+    m_tilesDown = down;
     m_sizeKnown = true;
 }
 
@@ -154,16 +200,18 @@ void Zeb2DImage::detachTiles() {
         if (!tile)
             continue;
         tile->setOwner(nullptr);
-        if (m_holdAllTiles && tile->removeReference())
-            delete tile;
+        if (m_holdAllTiles) {
+            if (tile->removeReference())
+                delete tile;
+        } else if (tile->referenceCountValue() == 0) {
+            delete tile; // nobody has counted it, so nobody else will free it
+        }
     }
     m_tiles.clear();
-    for (ZebTile* tile : m_retiredTiles)
-        tile->setOwner(nullptr);
-    m_retiredTiles.clear();
 }
 
 void Zeb2DImage::initFromOp() {
+    VxcMutexLock lock(m_mapLock);
     if (!m_op)
         return;
     ZebOpInfo info;
@@ -220,6 +268,8 @@ void Zeb2DImage::initFromOp() {
     // The previous grid's tiles are detached, so that none of them later
     // calls into this image for a cell of the old grid.
     detachTiles();
+    m_tilesAcross = 0;
+    m_tilesDown = 0;
     m_rect = ZebPixelRect(0, 0, w, h);
     m_dataOrg = org->cloneWithOrigin(rx, ry);
     makeGrid();
@@ -306,38 +356,41 @@ ZebConnectionPoint* Zeb2DImage::owner() const {
 
 // ---- the tile map ----
 
-void Zeb2DImage::retire(ZebTile*& slot) {
-    m_retiredTiles.push_back(slot);
-    slot = nullptr;
-}
-
-ZebTilePtr Zeb2DImage::takeLiveTile(int32_t column, int32_t row) {
-    ZebTile*& slot = entry(column, row);
-    if (!slot)
-        return ZebTilePtr();
-    if (!slot->addReferenceUnlessZero()) {
-        retire(slot);
-        return ZebTilePtr();
+ZebTile* Zeb2DImage::cellTile(int32_t column, int32_t row, bool create) {
+    ZebTile* tile = entry(column, row);
+    if (tile || !create)
+        return tile;
+    if (!m_container) {
+        // Not counted yet, as the container's tiles are made.
+        auto made = std::make_unique<ZebTile>(m_dataOrg, ZebTileId(column, row, nullptr));
+        insertTile(made.get());
+        return made.release();
     }
-    ZebTilePtr tile(slot);
-    tile->removeReference(); // the pointer's reference stays; never the last
-    return tile;
+    return m_container->createTile(this, column, row);
 }
 
-ZebTilePtr Zeb2DImage::findLiveTile(int32_t column, int32_t row) {
-    ContainerLockScope containerLock(m_containerLock);
+void Zeb2DImage::forgetReleasedTile(const ZebTile& tile) {
+    const int32_t column = tile.tileId().column;
+    const int32_t row = tile.tileId().row;
+    if (inGrid(column, row) && entry(column, row) == &tile)
+        entry(column, row) = nullptr;
+    const_cast<ZebTile&>(tile).setOwner(nullptr); // it is being freed
+}
+
+ZebTilePtr Zeb2DImage::findCountedTile(int32_t column, int32_t row) {
     return guarded([&] { return cellText("findTile", column, row); },
                    [&]() -> ZebTilePtr {
+                       VxcMutexLock lock(m_mapLock);
                        if (!inGrid(column, row))
                            return ZebTilePtr();
-                       return takeLiveTile(column, row);
+                       return ZebTilePtr(entry(column, row));
                    });
 }
 
 ZebTile* Zeb2DImage::findTile(int32_t column, int32_t row) {
-    ContainerLockScope containerLock(m_containerLock);
     return guarded([&] { return cellText("findTile", column, row); },
                    [&]() -> ZebTile* {
+                       VxcMutexLock lock(m_mapLock);
                        if (!inGrid(column, row)) {
                            outOfRange("findTile", column, row, true);
                            return nullptr;
@@ -346,33 +399,36 @@ ZebTile* Zeb2DImage::findTile(int32_t column, int32_t row) {
                    });
 }
 
+ZebTile* Zeb2DImage::findOrCreateTile(int32_t column, int32_t row) {
+    return guarded([&] { return cellText("createTile", column, row); },
+                   [&]() -> ZebTile* {
+                       VxcMutexLock lock(m_mapLock);
+                       if (!inGrid(column, row))
+                           return nullptr;
+                       return cellTile(column, row, true);
+                   });
+}
+
 ZebTilePtr Zeb2DImage::createTile(int32_t column, int32_t row) {
-    ContainerLockScope containerLock(m_containerLock);
     return guarded([&] { return cellText("createTile", column, row); },
                    [&]() -> ZebTilePtr {
+                       VxcMutexLock lock(m_mapLock);
                        if (!inGrid(column, row)) {
                            outOfRange("createTile", column, row, true);
                            return ZebTilePtr();
                        }
-                       if (ZebTilePtr existing = takeLiveTile(column, row))
-                           return existing;
-                       if (!m_container) {
-                           ZebTilePtr tile(new ZebTile(m_dataOrg, ZebTileId(column, row, nullptr)));
-                           insertTile(tile.get());
-                           return tile;
-                       }
-                       return ZebTilePtr(m_container->createTile(this, column, row));
+                       return ZebTilePtr(cellTile(column, row, true));
                    });
 }
 
 void Zeb2DImage::insertTile(ZebTile* tile) {
     const int32_t column = tile ? tile->tileId().column : 0;
     const int32_t row = tile ? tile->tileId().row : 0;
-    ContainerLockScope containerLock(m_containerLock);
     guarded([&] { return cellText("insertTile", column, row); },
             [&] {
                 if (!tile)
                     ZEB_THROW(4, "Argument is a NULL pointer");
+                VxcMutexLock lock(m_mapLock);
                 if (!inGrid(column, row)) {
                     outOfRange("insertTile", column, row, false);
                     return;
@@ -389,72 +445,84 @@ void Zeb2DImage::insertTile(ZebTile* tile) {
                 // A tile this one replaces no longer reports to the image (it
                 // may outlive it) and loses the image's reference, which the
                 // map would otherwise never give back.
-                // A replaced tile whose count reached 0 is being destroyed
-                // (held tiles never reach 0 in the map): it is left alone
-                // and still reports to the image.
                 ZebTile* replaced = slot;
-                if (replaced && replaced->referenceCountValue() <= 0) {
-                    retire(slot);
-                    replaced = nullptr;
-                }
                 slot = tile;
                 if (m_holdAllTiles)
                     tile->addReference();
                 if (replaced) {
                     replaced->setOwner(nullptr);
-                    if (m_holdAllTiles && replaced->removeReference())
+                    if (m_holdAllTiles ? replaced->removeReference()
+                                       : replaced->referenceCountValue() == 0)
                         delete replaced;
                 }
             });
 }
 
+ZebImageOpPtr Zeb2DImage::currentOp() const {
+    VxcMutexLock lock(m_mapLock);
+    return m_op;
+}
+
+ZebImageOpPtr Zeb2DImage::opForComputing() {
+    VxcMutexLock lock(m_mapLock);
+    if (!m_op && m_container)
+        m_container->createOp(this);
+    return m_op;
+}
+
 ZebTilePtr Zeb2DImage::getTile(int32_t column, int32_t row) {
-    // Held while the tile is computed: another thread asking for the same
-    // tile waits for it instead of computing it again.
-    ContainerLockScope containerLock(m_containerLock);
-    if (!inGrid(column, row)) {
-        outOfRange("getTile", column, row, true);
-        return ZebTilePtr();
+    {
+        VxcMutexLock lock(m_mapLock);
+        if (!inGrid(column, row)) {
+            outOfRange("getTile", column, row, true);
+            return ZebTilePtr();
+        }
     }
     ZebTilePtr tile = createTile(column, row);
     if (!tile || tile->testFlags(ZebRenderedItem::COMPUTED))
         return tile;
-    if (!m_op && m_container) {
-        guarded(
-            [&] {
-                return cellText("getTile", column, row) + " calling _container->createOp(this)";
-            },
-            [&] { m_container->createOp(this); });
+    {
+        VxcMutexLock computing(tile->computeLock());
+        // Another thread may have computed it while this one waited.
+        if (tile->testFlags(ZebRenderedItem::COMPUTED))
+            return tile;
+        ZebImageOpPtr op = currentOp();
+        if (!op && m_container) {
+            op = guarded(
+                [&] {
+                    return cellText("getTile", column, row) + " calling _container->createOp(this)";
+                },
+                [&] { return opForComputing(); });
+        }
+        if (op) {
+            guarded(
+                [&] {
+                    char text[64];
+                    snprintf(text, sizeof text, " calling _op->getTile(t,%d)", m_resolution);
+                    return cellText("getTile", column, row) + text;
+                },
+                [&] { op->getTile(tile, m_resolution); });
+        } else if (m_container) {
+            guarded(
+                [&] {
+                    return cellText("getTile", column, row) + " calling _container->computeTile(t)";
+                },
+                [&] { m_container->computeTile(tile); });
+        } else {
+            throw ZebError(
+                602,
+                std::string("An Zeb2DImage has no tile or rectbuffer with allocated data, nor "
+                            "does it have an ZebImageOp or containing connection point") +
+                    " with which to generate a tile (getTile)",
+                "Zeb2DImage.cpp", 597);
+        }
     }
-    if (m_op) {
-        guarded(
-            [&] {
-                char text[64];
-                snprintf(text, sizeof text, " calling _op->getTile(t,%d)", m_resolution);
-                return cellText("getTile", column, row) + text;
-            },
-            [&] { m_op->getTile(tile, m_resolution); });
-    } else if (m_container) {
-        guarded(
-            [&] {
-                return cellText("getTile", column, row) + " calling _container->computeTile(t)";
-            },
-            [&] { m_container->computeTile(tile); });
-    } else {
-        throw ZebError(
-            602,
-            std::string("An Zeb2DImage has no tile or rectbuffer with allocated data, nor "
-                        "does it have an ZebImageOp or containing connection point") +
-                " with which to generate a tile (getTile)",
-            "Zeb2DImage.cpp", 597);
-    }
-    if (m_container && !m_noProgress)
+    if (m_container && !NoProgressScope::covers(this))
         m_container->workDone(1);
     return tile;
 }
 
 void Zeb2DImage::discardReference(ZebRenderedItem* item) {
-    ContainerLockScope containerLock(m_containerLock);
     auto* tile = dynamic_cast<ZebTile*>(item);
     guarded(
         [&]() -> std::string {
@@ -475,6 +543,7 @@ void Zeb2DImage::discardReference(ZebRenderedItem* item) {
             }
             const int32_t column = tile->tileId().column;
             const int32_t row = tile->tileId().row;
+            VxcMutexLock lock(m_mapLock);
             if (!inGrid(column, row)) {
                 std::cout << "OUT OF RANGE -- discardReference " << reinterpret_cast<intptr_t>(item)
                           << " " << column << " " << row << " " << m_tilesAcross << " "
@@ -486,33 +555,22 @@ void Zeb2DImage::discardReference(ZebRenderedItem* item) {
                 slot = nullptr;
                 return;
             }
-            // A tile taken out of the map while dying: the cell's present
-            // tile is a fresh one and stays.
-            for (auto it = m_retiredTiles.begin(); it != m_retiredTiles.end(); ++it) {
-                if (*it == tile) {
-                    m_retiredTiles.erase(it);
-                    return;
-                }
-            }
             std::cout << "Invalid tile in Zeb2DImage::discardReference" << std::endl;
         });
 }
 
 void Zeb2DImage::setHoldAllTiles(bool hold) {
-    ContainerLockScope containerLock(m_containerLock);
+    VxcMutexLock lock(m_mapLock);
     if (hold == m_holdAllTiles)
         return;
     for (TileIterator it(this, m_rect); !it.done(); it.next()) {
-        ZebTile*& slot = entry(it.column(), it.row());
-        ZebTile* tile = slot;
+        ZebTile* tile = entry(it.column(), it.row());
         if (!tile)
             continue;
-        if (hold) {
-            if (!tile->addReferenceUnlessZero())
-                retire(slot); // dying: it cannot be held any more
-        } else if (tile->removeReference()) {
-            delete tile; // its destructor clears the entry
-        }
+        if (hold)
+            tile->addReference();
+        else if (tile->removeReference())
+            delete tile; // its last release has cleared the entry
     }
     m_holdAllTiles = hold;
 }
@@ -520,17 +578,22 @@ void Zeb2DImage::setHoldAllTiles(bool hold) {
 // ---- reading pixels ----
 
 void Zeb2DImage::computeInto(const ZebRectBufferPtr& target) {
-    if (!m_op && m_container)
-        m_container->createOp(this);
-    NoProgressScope scope(m_noProgress);
-    if (m_op)
-        m_op->process(target, m_resolution);
+    ZebImageOpPtr op = opForComputing();
+    NoProgressScope scope(this);
+    if (op)
+        op->process(target, m_resolution);
     else if (m_container)
         m_container->genRect(this, target);
 }
 
+void Zeb2DImage::copyFromTile(int32_t column, int32_t row, ZebRectBuffer& target,
+                              const ZebPixelRect& rect) {
+    // Counted and computed: no hand-over takes its memory while it is held.
+    if (ZebTilePtr tile = getTile(column, row))
+        target.copyFrom(*tile, rect);
+}
+
 bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) {
-    ContainerLockScope containerLock(m_containerLock);
     const ZebPixelRect request = buffer->rect();
     const std::string tme = rectText("tme", request);
     int32_t c = 0;
@@ -547,7 +610,12 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                         !memory || (!memory->data() && memory->referenceCountValue() == 1);
                     if (!unallocated || !oneTile)
                         return false;
-                    if (ZebTile* found = findTile(c, r); found && found->referenceCount() > 1)
+                    // Nobody may hold the tile besides the fill and the image
+                    // itself (hold-all-tiles): a holder on another thread may
+                    // be reading its pixels.
+                    const int32_t most = m_holdAllTiles ? 2 : 1;
+                    if (ZebTilePtr found = findCountedTile(c, r);
+                        found && holdersOf(*found) > most)
                         return false;
                     held = createTile(c, r);
                     if (!held || !buffer->dataOrg() ||
@@ -558,10 +626,19 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                                                                        request.y - held->rect().y);
                     const int64_t inBuffer =
                         int64_t{buffer->byteOffset()} + buffer->dataOrg()->byteOffset(0, 0);
-                    if (inTile != inBuffer || held->referenceCount() > 2)
+                    if (inTile != inBuffer || holdersOf(*held) > most)
                         return false;
                     held = getTile(c, r);
-                    if (!held || held->referenceCount() > 2)
+                    if (!held)
+                        return false;
+                    // Decided and done under the map lock, through which every
+                    // new holder comes, and the tile's lock; a tile another
+                    // thread is computing again is left to it rather than
+                    // waited for under the map lock.
+                    VxcMutexLock mapLock(m_mapLock);
+                    TryLockScope computing(held->computeLock());
+                    if (!computing.entered() || !held->testFlags(ZebRenderedItem::COMPUTED) ||
+                        held->referenceCount() > most)
                         return false;
                     // The buffer keeps its own offset, which is where its first pixel
                     // lies in the tile's memory. The tile keeps no pixels, so it is no
@@ -579,8 +656,8 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
     const bool computedDirectly =
         guarded([&] { return "fillRWBuffer() in \"if one tile and can fill directly\" " + tme; },
                 [&]() -> bool {
-                    if (m_op)
-                        canFill = m_op->acceptsBuffer(view, m_resolution);
+                    if (ZebImageOpPtr op = currentOp())
+                        canFill = op->acceptsBuffer(view, m_resolution);
                     else if (m_container)
                         canFill = m_container->acceptsBuffer(view);
                     if (!oneTile || !canFill)
@@ -588,7 +665,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                     ZebTilePtr t2 = createTile(c, r);
                     if (!t2)
                         return false;
-                    int32_t holders = t2->referenceCount();
+                    int32_t holders = holdersOf(*t2);
                     if (t2 == held)
                         --holders;
                     if (t2->testFlags(ZebRenderedItem::COMPUTED) || holders > 2)
@@ -607,12 +684,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
         return false;
     if (oneTile) {
         guarded([&] { return "fillRWBuffer() in \"if one tile and cannot fill directly\" " + tme; },
-                [&] {
-                    // A cell outside the image has no tile and nothing to give.
-                    ZebTilePtr t3 = getTile(c, r);
-                    if (t3)
-                        view->copyFrom(*t3, view->rect());
-                });
+                [&] { copyFromTile(c, r, *view, view->rect()); });
         return true;
     }
 
@@ -629,14 +701,12 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                 ZebTilePtr tt = it.createTile();
                 if (!tt)
                     return;
-                if (tt->testFlags(ZebRenderedItem::COMPUTED) || tt->referenceCount() > 2 ||
+                if (tt->testFlags(ZebRenderedItem::COMPUTED) || holdersOf(*tt) > 2 ||
                     !canFill) {
                     char text[64];
                     snprintf(text, sizeof text, "Yes, tile_x=%d tile_y=%d", it.column(), it.row());
                     state = text;
-                    tt = it.getTile();
-                    if (tt)
-                        view->copyFrom(*tt, request);
+                    copyFromTile(it.column(), it.row(), *view, request);
                     return;
                 }
                 ZebRectBufferPtr sub = view->subBuffer(m_dataOrg->tileRect(it.column(), it.row()));
@@ -652,7 +722,6 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
 }
 
 ZebRectBufferPtr Zeb2DImage::getData(const ZebPixelRect& rect, bool copyAllowed) {
-    ContainerLockScope containerLock(m_containerLock);
     TileIterator it(this, rect);
     if (it.done())
         return ZebRectBufferPtr();

@@ -23,19 +23,35 @@
 class Zeb2DImage;
 using Zeb2DImagePtr = VxcSmartPtr<Zeb2DImage>;
 
-// The map from grid cell to tile holds plain pointers: a tile lives while
-// somebody holds it and clears its own entry when its last reference goes
-// (with hold-all-tiles set the image holds one reference of every tile in
-// its map). Positions outside the grid are no errors: the operation writes an
+// The life of a tile, and what guards it:
+// - The map from grid cell to tile holds plain pointers. A tile lives while
+//   somebody counts it; with hold-all-tiles set the image counts every tile
+//   of its map once.
+// - The release that takes a tile's count to 0 frees the tile. It runs under
+//   the image's map lock and clears the tile's cell in the same step
+//   (ZebTile's releaseOwnedReference), so every tile in the map is alive. A
+//   tile with count 0 in the map is one that nobody has counted yet (made by
+//   a plain lookup): every lookup finds it, a counted one may take it, and
+//   the image frees it when it goes or rebuilds its grid.
+// - The map lock guards the map, the grid and the op. It is held for
+//   lookups, insertions, releases and op creation only, never while pixels
+//   are computed or copied.
+// - A tile is computed under its own compute lock, with COMPUTED tested
+//   again inside it: each tile is computed once, and different tiles of one
+//   image are computed at the same time. The lock also guards the tile's
+//   memory against the hand-over of fillRWBuffer, which gives a computed
+//   tile's memory away only while nobody but the fill (and the image, with
+//   hold-all-tiles) holds the tile, deciding under the map lock, through
+//   which every new holder comes, and the tile's lock. A holder of a
+//   computed tile may therefore read its pixels at any time.
+// - Lock order: a tile container's lock, then the map locks of its images,
+//   then those of upstream images (a release under a map lock may free a
+//   tile, whose dependencies are upstream tiles). A compute lock may be held
+//   while map locks are taken; under a map lock a compute lock is only
+//   tried, never waited for.
+// Positions outside the grid are no errors: the operation writes an
 // "OUT OF RANGE -- " line to standard output and returns null or does
-// nothing. The image has no lock of its own; an image of a tile container
-// takes the container's (re-entrant) lock in its tile operations, so that the
-// workers of a threaded render may compute its tiles at once.
-//
-// A tile in the map whose count has reached 0 is being destroyed by its last
-// holder (which waits for the lock to clear its entry): the lookups that hand
-// out counted tiles treat its cell as empty and make a fresh tile there, and
-// the dying tile's release then leaves the fresh one in place.
+// nothing.
 //
 //   Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 640, 480), op, nullptr));
 //   ZebTilePtr tile = image->getTile(0, 0);   // computed by the op
@@ -100,17 +116,21 @@ public:
     // tiles of the previous grid are detached, not lost. ZebError 3 for a bad
     // status or a size that differs from the tile id's resolution.
     void initFromOp();
-    // Installs another op (counted; null allowed) and runs initFromOp.
+    // Installs another op (counted; null allowed) and runs initFromOp;
+    // replacing no op by none changes nothing.
     // Compiled with the tile containers of the transform graph, the only
     // code that installs ops in an image after its construction.
     void setOp(const ZebImageOpPtr& op);
 
-    // Plain pointer to the tile in the map, or null.
+    // Plain pointer to the tile in the map (also one nobody has counted
+    // yet), or null.
     ZebTile* findTile(int32_t column, int32_t row);
-    // The tile in the map with a reference of the caller's; null when there
-    // is none, when its last reference has gone (its cell then counts as
-    // empty) or outside the grid (silently).
-    ZebTilePtr findLiveTile(int32_t column, int32_t row);
+    // The same tile with a reference of the caller's, taken under the map
+    // lock; null when there is none or outside the grid (silently).
+    ZebTilePtr findCountedTile(int32_t column, int32_t row);
+    // The tile in the map, else a new uncomputed one, not counted (the plain
+    // form of createTile); null outside the grid (silently).
+    ZebTile* findOrCreateTile(int32_t column, int32_t row);
     // The tile in the map, computed or not, else a new uncomputed one.
     ZebTilePtr createTile(int32_t column, int32_t row);
     // Puts the tile at its tile id's cell, cut to the image in the last
@@ -118,7 +138,8 @@ public:
     void insertTile(ZebTile* tile);
     // The computed tile of the cell: by the op, or the container's createOp
     // and then the op, or the container's computeTile (ZebError 602 when none
-    // applies); one unit of work is reported for a tile computed here.
+    // applies); one unit of work is reported for a tile computed here. Under
+    // the tile's compute lock: a second caller waits for the first.
     ZebTilePtr getTile(int32_t column, int32_t row);
     void setHoldAllTiles(bool hold);
 
@@ -148,13 +169,11 @@ public:
     ZebContainerBase* container() const { return m_container; }
     // The container clears the link before it releases the image.
     void setContainer(ZebContainerBase* container) { m_container = container; }
-    // The lock under which the owning container serialises its tile road; a
-    // tile's release takes it too, so that a tile dying on one thread does
-    // not change the map under another thread's request. Null: none.
-    void setContainerLock(VxcMutex* lock) { m_containerLock = lock; }
     ZebTileId* getTileId() const { return m_tileId.get(); }
 
 private:
+    friend class ZebTile; // its last release clears its cell under m_mapLock
+
     bool inGrid(int32_t column, int32_t row) const {
         return column >= 0 && row >= 0 && column < m_tilesAcross && row < m_tilesDown;
     }
@@ -163,16 +182,25 @@ private:
                        static_cast<size_t>(column)];
     }
     void outOfRange(const char* what, int32_t column, int32_t row, bool withAddress) const;
-    // The cell's tile counted, or null; a tile whose count reached 0 leaves
-    // the map (retire) and null is returned.
-    ZebTilePtr takeLiveTile(int32_t column, int32_t row);
-    // Takes a tile whose count reached 0 out of the map without touching it:
-    // its destructor (running or about to) still reports to the image.
-    void retire(ZebTile*& slot);
-    // Clears the owner of every tile in the map and drops the image's own
-    // references; the map is left empty.
+    // Under m_mapLock: the cell's tile, made (through the container when
+    // there is one) when missing and `create` is set.
+    ZebTile* cellTile(int32_t column, int32_t row, bool create);
+    // Under m_mapLock, from a tile's last release: its cell no longer holds
+    // it and it no longer reports to the image.
+    void forgetReleasedTile(const ZebTile& tile);
+    // Clears the owner of every tile in the map, drops the image's own
+    // references and frees the tiles nobody has counted; the map is left
+    // empty.
     void detachTiles();
+    // The grid of tiles across x down over the pixel rectangle; ZebError 10
+    // for a grid too large to hold.
     void makeGrid();
+    ZebImageOpPtr currentOp() const;
+    // The op, made through the container first when the image has none.
+    ZebImageOpPtr opForComputing();
+    // Copies the part `rect` of the cell's computed tile into `target`.
+    void copyFromTile(int32_t column, int32_t row, ZebRectBuffer& target,
+                      const ZebPixelRect& rect);
     // Runs `body` under the two handlers: core errors pass on as VxcError,
     // anything else becomes ZebError 10 naming `where()`.
     template <class Where, class Body> auto guarded(Where&& where, Body&& body) -> decltype(body());
@@ -187,12 +215,10 @@ private:
     ZebPixelRect m_rect;
     ZebDataOrgPtr m_dataOrg;
     std::vector<ZebTile*> m_tiles; // plain pointers; see the class comment
-    // Tiles taken out of the map while being destroyed, until they report.
-    std::vector<ZebTile*> m_retiredTiles;
     ZebImageOpPtr m_op;
     ZebContainerBase* m_container; // not counted: the container holds the image
     std::unique_ptr<ZebTileId> m_tileId;
     bool m_holdAllTiles = false;
-    bool m_noProgress = false;
-    VxcMutex* m_containerLock = nullptr; // the container's, re-entrant
+    // The map, the grid, the op and the hold flag; re-entrant.
+    mutable VxcMutex m_mapLock;
 };

@@ -33,6 +33,10 @@ ZebRenderedItem::~ZebRenderedItem() {
     }
 }
 
+bool ZebRenderedItem::releaseOwnedReference() const {
+    return dropReference();
+}
+
 void ZebRenderedItem::setFlags(int32_t mask, bool on) {
     VxcMutexLock lock(m_lock);
     if (on)

@@ -61,6 +61,14 @@ public:
     ZebSmartRenderedItemVector& dependencies() { return *m_dependencies; }
     const ZebSmartRenderedItemVector& dependencies() const { return *m_dependencies; }
 
+    // Hides the count base's release: an item with an owner lets the owner
+    // see its last release (releaseOwnedReference), so that a tiled image can
+    // take a tile out of its map in the same step as its count reaches 0.
+    // Items without an owner release as any counted object does.
+    bool removeReference() const {
+        return owner() ? releaseOwnedReference() : VxcRefCount<VxcMutex>::removeReference();
+    }
+
     // The owner is read by the item's destructor, which may run on any
     // thread while the owner's holder detaches it.
     ZebEmbeddedRenderedItemContainer* owner() const {
@@ -69,6 +77,12 @@ public:
     void setOwner(ZebEmbeddedRenderedItemContainer* owner) {
         m_owner.store(owner, std::memory_order_release);
     }
+
+protected:
+    // The release of an owned item; the base's only drops the count. True
+    // when this release was the last (the caller then deletes the item).
+    virtual bool releaseOwnedReference() const;
+    bool dropReference() const { return VxcRefCount<VxcMutex>::removeReference(); }
 
 private:
     int32_t m_state = 0;

@@ -82,6 +82,19 @@ ZebTile::~ZebTile() {
     }
 }
 
+bool ZebTile::releaseOwnedReference() const {
+    auto* image = dynamic_cast<Zeb2DImage*>(owner());
+    if (!image)
+        return dropReference();
+    // Under the image's map lock, so that no lookup finds the tile between
+    // its count reaching 0 and its cell being cleared.
+    VxcMutexLock lock(image->m_mapLock);
+    if (!dropReference())
+        return false;
+    image->forgetReleasedTile(*this);
+    return true;
+}
+
 void ZebTile::compute() {
     computeTile();
 }

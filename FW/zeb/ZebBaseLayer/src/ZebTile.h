@@ -5,6 +5,7 @@
 #include "ZebRectBuffer.h"
 #include "ZebTileId.h"
 
+#include "VxcMutex.h"
 #include "VxcSmartPtr.h"
 
 #include <cstddef>
@@ -14,9 +15,10 @@ class Zeb2DImage;
 class ZebTile;
 using ZebTilePtr = VxcSmartPtr<ZebTile>;
 
-// Owned by its image (Zeb2DImage::insertTile sets the owner); when the last
-// reference goes the tile takes itself out of the image's map. A tile that
-// outlives its image has no owner.
+// Owned by its image (Zeb2DImage::insertTile sets the owner); its last
+// release takes it out of the image's map under the image's lock (the life of
+// a tile is told in Zeb2DImage.h). A tile that outlives its image has no
+// owner.
 class ZebTile : public ZebRectBuffer {
 public:
     // The cell `id` names in the organisation's grid, memory on first use
@@ -50,7 +52,16 @@ public:
     void printBoundingBox(std::ostream& out) const override;
 
     const ZebTileId& tileId() const { return m_tileId; }
+    // Held while the tile is computed and while its memory is handed over or
+    // pinned for a copy (Zeb2DImage); re-entrant. The item's own lock guards
+    // only the state bits, which others test meanwhile.
+    VxcMutex& computeLock() const { return m_computeLock; }
+
+protected:
+    // Through the owning image, which drops its map entry in the same step.
+    bool releaseOwnedReference() const override;
 
 private:
     ZebTileId m_tileId;
+    mutable VxcMutex m_computeLock;
 };

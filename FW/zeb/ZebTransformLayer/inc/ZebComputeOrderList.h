@@ -8,6 +8,7 @@
 #include "VxcRefCount.h"
 #include "VxcSmartPtr.h"
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 
@@ -34,8 +35,13 @@ public:
     virtual void fill(const ZebSmartRenderedItemVector& items);
     // Under the lock: the next item to compute, removed from the list with
     // its QUEUED bit cleared; false (and `out` empty) when none is ready. In
-    // dependency mode "none ready" may only mean that other threads are still
-    // computing the dependencies.
+    // dependency mode, while items handed out are still being computed by
+    // other callers, it waits for one of them to come back (their next call)
+    // and looks again, so that a worker does not end while work is left; it
+    // answers false when the list is used up, when no item is out, or when
+    // no caller came back for kPatience. The item `out` held before is
+    // released after the lock is left; a caller passing one back is done with
+    // it.
     virtual bool next(ZebRenderedItemPtr& out);
 
     int32_t count() const { return m_count; }
@@ -47,6 +53,8 @@ public:
 private:
     using Entries = std::list<ZebRenderedItemPtr>;
 
+    // Under the lock: the first entry ready to compute, taken out of the list.
+    ZebRenderedItemPtr takeNext();
     void expandAll();
     // Inserts the not yet queued dependencies of *entry in front of it,
     // depth first, with an explicit stack so that long dependency chains do
@@ -59,6 +67,12 @@ private:
     Entries m_entries;
     int32_t m_count = 0;
     int32_t m_dependencyMode = 1;
+    // Items handed out whose callers have not come back yet, and the calls
+    // of next so far (a waiting caller looks again when it changes).
+    int32_t m_inFlight = 0;
+    uint64_t m_calls = 0;
+    static constexpr std::chrono::milliseconds kPatience{100};
+    static constexpr std::chrono::microseconds kPoll{50};
 };
 
 using ZebComputeOrderListPtr = VxcSmartPtr<ZebComputeOrderList>;

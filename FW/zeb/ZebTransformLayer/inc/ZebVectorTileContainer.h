@@ -12,11 +12,13 @@
 #include "VxcMutex.h"
 #include "VxcSmartPtr.h"
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ZebDataDesc;
 class ZebImageOutputCP;
@@ -31,14 +33,19 @@ template <class Key> class ZebVectorTileContainer;
 // row take no part. The images refer back to the container without a count,
 // and the container detaches each image before it lets go of it.
 //
-// One re-entrant lock guards the map, image creation, tile lookup, creation
-// and release, and the tile road, so that the workers of a threaded render
-// may pull tiles of one output at once: each tile is computed once, the
-// others wait for it. Calls go from a container only to the containers of
-// upstream outputs, so no two locks are ever taken in both orders.
+// The container's re-entrant lock guards its map of images only: finding and
+// making images (and their ops), and the lookups, additions, removals and
+// walks that go through that map. The tiles, who holds them and who frees
+// them, are the images' (Zeb2DImage.h); a tile is computed under its own
+// lock, outside this one, so that the workers of a threaded render compute
+// different tiles of one output at once. Lock order: this lock before the
+// images' map locks; calls go from a container only to the containers of
+// upstream outputs.
 template <> class ZebVectorTileContainer<ZebTileId> final : public ZebTileContainer<ZebTileId> {
 public:
-    // Walks tiles; see createIterator. The walk holds the tile current()
+    // Walks tiles; see createIterator. The walk holds the container and the
+    // images it walks, so that neither goes while it runs; after
+    // invalidateAll it is done at its next step. It holds the tile current()
     // handed out until it moves on or ends, so that a caller may take its own
     // reference even when another thread drops the tile's last one meanwhile.
     class Iterator final : public ZebRenderedItemContainer::Iterator {
@@ -53,16 +60,19 @@ public:
         bool done() const override;
 
     private:
-        using Position = std::map<ZebTileId, Zeb2DImagePtr>::iterator;
         // Without createMissing: forward to the next existing tile from the
         // current cell on, across images.
         void skipToExisting();
+        // The container's images were dropped since the walk began.
+        bool invalidated() const;
 
-        ZebVectorTileContainer* m_container; // not counted
-        Zeb2DImage* m_image = nullptr;       // not counted
+        VxcSmartPtr<ZebVectorTileContainer> m_container;
+        Zeb2DImage* m_image = nullptr; // one of m_images
         VxcSmartPtr<ZebXyRegion> m_region;
         bool m_done = false;
-        Position m_position;
+        std::vector<Zeb2DImagePtr> m_images; // the walk's, in key order
+        size_t m_position = 0;
+        uint32_t m_generation = 0;
         bool m_createMissing;
         int32_t m_column = 0;
         int32_t m_row = 0;
@@ -95,14 +105,17 @@ public:
     using ZebTileContainer<ZebTileId>::add;
     // ZebError 4 for null, 180 when the image has a tile in that cell.
     void add(ZebTile* tile) override;
+    // The tile in the cell, also one that nobody has counted yet; not
+    // counted. Null when missing or outside the grid of the id's resolution.
     ZebTile* findTile(const ZebTileId& id) override;
-    // Null for a cell outside the grid of the id's resolution.
+    // The same, made with its image when missing; not counted.
     ZebTile* findOrCreateTile(const ZebTileId& id) override;
     // findTile and findOrCreateTile with the caller's reference, taken under
-    // the container's lock: a tile whose last other holder lets go on another
-    // thread stays alive for the caller (the plain pointers may not).
-    ZebTilePtr findLiveTile(const ZebTileId& id);
-    ZebTilePtr findOrCreateLiveTile(const ZebTileId& id);
+    // the image's map lock: the same tiles, alive for the caller even when
+    // their last other holder lets go on another thread meanwhile (a plain
+    // pointer may then dangle).
+    ZebTilePtr findCountedTile(const ZebTileId& id);
+    ZebTilePtr findOrCreateCountedTile(const ZebTileId& id);
     // The tile leaves its image at once and no longer reports to it; the
     // image's own reference (hold-all-tiles) is given back.
     void removeTile(const ZebTileId& id) override;
@@ -119,8 +132,8 @@ public:
     // The computed tile of the id: found or made in its image and computed
     // there (by the image's op or by the transform) unless it is already.
     ZebTilePtr getTile(const ZebTileId& id);
-    // The image's fill (Zeb2DImage::fillRWBuffer) under the container's lock:
-    // it finds, makes and computes tiles as the tile road does.
+    // The image's fill (Zeb2DImage::fillRWBuffer), the image held for the
+    // call; it finds, makes and computes tiles as the tile road does.
     bool fillRWBuffer(Zeb2DImage* image, const ZebRectBufferPtr& buffer, bool copy);
     ZebImageOutputCP* ownerImageOutputCP() const;
     bool holdAllTiles() const { return m_holdAllTiles; }
@@ -157,11 +170,15 @@ private:
     VxcSmartPtr<ZebImageRequestDesc> requestFor(const ZebTileId& id,
                                                 const ZebPixelRect& rect) const;
     void releaseImages();
+    // The image of the id's resolution when the id's cell is in its grid.
+    Zeb2DImage* findImage(const ZebTileId& id) const;
 
     ZebOutputConnectionPoint* m_outputOwner; // not counted
     std::map<ZebTileId, Zeb2DImagePtr> m_images;
     bool m_holdAllTiles;
-    mutable VxcMutex m_lock; // re-entrant
+    mutable VxcMutex m_lock; // re-entrant; guards m_images
+    // Advanced whenever the images are dropped; walks that began before end.
+    std::atomic<uint32_t> m_generation{0};
 };
 
 using ZebVectorTileContainerPtr = VxcSmartPtr<ZebVectorTileContainer<ZebTileId>>;

@@ -2,6 +2,8 @@
 
 #include "ZebSmartRenderedItemVector.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 ZebComputeOrderList::ZebComputeOrderList(const ZebComputeOrderList&) : VxcRefCount<VxcMutex>() {}
@@ -20,6 +22,7 @@ void ZebComputeOrderList::fill(const ZebSmartRenderedItemVector& items) {
     for (int32_t i = 0; i < items.size(); ++i)
         append(items.item(i));
     m_expanded = false;
+    m_inFlight = 0; // a new render: no worker holds an item yet
 }
 
 void ZebComputeOrderList::expandAll() {
@@ -62,29 +65,55 @@ bool ZebComputeOrderList::dependenciesComputed(const ZebRenderedItem& item) {
     return item.dependenciesComputed();
 }
 
-bool ZebComputeOrderList::next(ZebRenderedItemPtr& out) {
-    VxcMutexLock lock(m_lock);
-    out = nullptr;
-    bool found = false;
-    if (m_count > 0) {
-        const bool inDependencyOrder = m_dependencyMode != 0;
-        if (inDependencyOrder && !m_expanded)
-            expandAll();
-        for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
-            const ZebRenderedItemPtr& item = *entry;
-            if (item->testFlags(ZebRenderedItem::COMPUTED))
-                continue;
-            if (inDependencyOrder && !dependenciesComputed(*item))
-                continue;
-            out = item;
-            m_entries.erase(entry);
-            --m_count;
-            out->setFlags(ZebRenderedItem::QUEUED, false);
-            found = true;
-            break;
-        }
+ZebRenderedItemPtr ZebComputeOrderList::takeNext() {
+    const bool inDependencyOrder = m_dependencyMode != 0;
+    if (inDependencyOrder && !m_expanded)
+        expandAll();
+    for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+        const ZebRenderedItemPtr& item = *entry;
+        if (item->testFlags(ZebRenderedItem::COMPUTED))
+            continue;
+        if (inDependencyOrder && !dependenciesComputed(*item))
+            continue;
+        ZebRenderedItemPtr out = item;
+        m_entries.erase(entry);
+        --m_count;
+        out->setFlags(ZebRenderedItem::QUEUED, false);
+        return out;
     }
+    return ZebRenderedItemPtr();
+}
+
+bool ZebComputeOrderList::next(ZebRenderedItemPtr& out) {
+    // The caller's previous item is let go after the lock is left: its last
+    // release may free it and its tiles, which take their images' locks.
+    ZebRenderedItemPtr previous = std::move(out);
+    VxcMutexLock lock(m_lock);
+    ++m_calls;
+    if (previous && m_inFlight > 0)
+        --m_inFlight; // its worker is done with it
+    if (m_count > 0)
+        out = takeNext();
+    // In dependency order nothing may be ready only because other workers
+    // are still computing what the waiting items need: wait for one of them
+    // to come back rather than end this worker while there is work left. A
+    // worker that ended on an exception never comes back, so the wait gives
+    // up when no worker has come back for a while.
+    while (!out && m_count > 0 && m_dependencyMode != 0 && m_inFlight > 0) {
+        const uint64_t seen = m_calls;
+        const auto start = std::chrono::steady_clock::now();
+        while (m_calls == seen && std::chrono::steady_clock::now() - start < kPatience) {
+            m_lock.unlock();
+            std::this_thread::sleep_for(kPoll);
+            m_lock.lock();
+        }
+        if (m_calls == seen)
+            break;
+        out = takeNext();
+    }
+    if (out)
+        ++m_inFlight;
     if (m_count == 0)
         m_expanded = false;
-    return found;
+    return static_cast<bool>(out);
 }

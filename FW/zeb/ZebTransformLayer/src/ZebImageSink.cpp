@@ -58,7 +58,7 @@ void ZebImageSink::generateItemDependencies(ZebSmartRenderedItemVector& items) {
         for (; !tiles.done(); tiles.next()) {
             ZebTileId id(0, 0, nullptr);
             tiles.current(id);
-            ZebTilePtr tile = output->getTileContainer()->findOrCreateLiveTile(id);
+            ZebTilePtr tile = output->getTileContainer()->findOrCreateCountedTile(id);
             item->dependencies().add(tile.get());
             output->generateDependencies(tile.get());
         }

@@ -127,15 +127,15 @@ Zeb2DImage* ZebImageStreamData::get2DImage(const ZebXyRegion& region) {
     return m_tileContainer->findOrCreate2DImage(ZebTileId(0, 0, &region));
 }
 
-// Counted by the container under its lock: a worker may drop the tile's
+// Counted under the image's map lock: a worker may drop the tile's
 // last other reference at any moment.
 VxcSmartPtr<ZebTile> ZebImageStreamData::findTile(const ZebTileId& id) {
-    return m_tileContainer ? m_tileContainer->findLiveTile(id) : VxcSmartPtr<ZebTile>();
+    return m_tileContainer ? m_tileContainer->findCountedTile(id) : VxcSmartPtr<ZebTile>();
 }
 
 VxcSmartPtr<ZebTile> ZebImageStreamData::createTile(const ZebTileId& id) {
     updateIfOutOfDate();
-    return m_tileContainer ? m_tileContainer->findOrCreateLiveTile(id) : VxcSmartPtr<ZebTile>();
+    return m_tileContainer ? m_tileContainer->findOrCreateCountedTile(id) : VxcSmartPtr<ZebTile>();
 }
 
 void ZebImageStreamData::reportBadStatus(const char* operation) const {
@@ -240,7 +240,7 @@ void ZebImageStreamData::generateDependencies(const ZebXyRegion& region,
     for (; !tiles.done(); tiles.next()) {
         ZebTileId id(0, 0, nullptr);
         tiles.current(id);
-        ZebTilePtr tile = container->findOrCreateLiveTile(id);
+        ZebTilePtr tile = container->findOrCreateCountedTile(id);
         if (!tile)
             continue;
         items->add(tile.get());

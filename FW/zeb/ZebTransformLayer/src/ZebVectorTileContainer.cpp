@@ -22,6 +22,9 @@
 // Installing an op in an image after its construction belongs with the
 // containers that do it (createOp below).
 void Zeb2DImage::setOp(const ZebImageOpPtr& op) {
+    VxcMutexLock lock(m_mapLock);
+    if (!op && !m_op)
+        return;
     m_op = op;
     initFromOp();
 }
@@ -32,11 +35,9 @@ intptr_t decimalAddress(const void* p) {
     return reinterpret_cast<intptr_t>(p);
 }
 
-// The image's tile at a cell of its grid, unless its last reference has gone
-// (it is being destroyed and must not be handed out). Not counted.
-ZebTile* liveTile(Zeb2DImage* image, int32_t column, int32_t row) {
-    ZebTile* tile = image->findTile(column, row);
-    return tile && tile->referenceCountValue() > 0 ? tile : nullptr;
+bool inGridOf(const Zeb2DImage& image, const ZebTileId& id) {
+    return id.column >= 0 && id.row >= 0 && id.column < image.tilesAcross() &&
+           id.row < image.tilesDown();
 }
 
 } // namespace
@@ -48,28 +49,35 @@ ZebVectorTileContainer<ZebTileId>::Iterator::Iterator(ZebVectorTileContainer* co
                                                       const VxcSmartPtr<ZebXyRegion>& region)
     : m_container(container), m_region(region), m_createMissing(createMissing) {
     VxcMutexLock guard(m_container->m_lock);
-    m_position = m_container->m_images.end();
+    m_generation = m_container->m_generation;
     if (m_createMissing) {
         if (!m_region)
             ZEB_THROW(124, "Null region provided to Iterator");
         m_image = m_container->findOrCreate2DImage(ZebTileId(0, 0, m_region.get()));
         m_done = !m_image || m_image->tilesAcross() <= 0 || m_image->tilesDown() <= 0;
+        if (m_image)
+            m_images.emplace_back(m_image);
         return;
     }
-    m_position = m_container->m_images.begin();
-    m_image = m_position == m_container->m_images.end() ? nullptr : m_position->second.get();
+    for (auto& entry : m_container->m_images)
+        m_images.push_back(entry.second);
+    m_position = 0;
+    m_image = m_images.empty() ? nullptr : m_images.front().get();
     skipToExisting();
 }
 
 ZebVectorTileContainer<ZebTileId>::Iterator::~Iterator() = default;
 
+bool ZebVectorTileContainer<ZebTileId>::Iterator::invalidated() const {
+    return m_container->m_generation != m_generation;
+}
+
 void ZebVectorTileContainer<ZebTileId>::Iterator::skipToExisting() {
-    auto& images = m_container->m_images;
-    while (m_position != images.end()) {
-        Zeb2DImage* image = m_position->second.get();
+    while (m_position < m_images.size()) {
+        Zeb2DImage* image = m_images[m_position].get();
         for (; m_row < image->tilesDown(); ++m_row, m_column = 0) {
             for (; m_column < image->tilesAcross(); ++m_column) {
-                if (liveTile(image, m_column, m_row)) {
+                if (image->findTile(m_column, m_row)) {
                     m_image = image;
                     return;
                 }
@@ -83,19 +91,17 @@ void ZebVectorTileContainer<ZebTileId>::Iterator::skipToExisting() {
 }
 
 ZebRenderedItem* ZebVectorTileContainer<ZebTileId>::Iterator::current() const {
-    VxcMutexLock guard(m_container->m_lock);
     ZebTilePtr tile;
     if (m_image && !done()) {
-        tile = m_image->findLiveTile(m_column, m_row);
+        tile = m_image->findCountedTile(m_column, m_row);
         if (!tile && m_createMissing)
-            tile = m_container->createTile(m_image, m_column, m_row);
+            tile = m_image->createTile(m_column, m_row);
     }
     m_current = tile;
     return tile.get();
 }
 
 void ZebVectorTileContainer<ZebTileId>::Iterator::next() {
-    VxcMutexLock guard(m_container->m_lock);
     m_current = ZebTilePtr();
     if (done() || !m_image)
         return;
@@ -117,9 +123,11 @@ void ZebVectorTileContainer<ZebTileId>::Iterator::next() {
 }
 
 bool ZebVectorTileContainer<ZebTileId>::Iterator::done() const {
+    if (invalidated())
+        return true;
     if (m_createMissing)
         return m_done;
-    return m_position == m_container->m_images.end();
+    return m_position >= m_images.size();
 }
 
 // ---- construction ----
@@ -140,10 +148,9 @@ void ZebVectorTileContainer<ZebTileId>::releaseImages() {
     // it goes.
     std::map<ZebTileId, Zeb2DImagePtr> images;
     images.swap(m_images);
-    for (auto& entry : images) {
+    ++m_generation;
+    for (auto& entry : images)
         entry.second->setContainer(nullptr);
-        entry.second->setContainerLock(nullptr);
-    }
     images.clear();
 }
 
@@ -219,7 +226,6 @@ Zeb2DImage* ZebVectorTileContainer<ZebTileId>::findOrCreate2DImage(const ZebTile
         image = new Zeb2DImage(id, point->getDefaultDataOrg(), id.width, id.height, this);
     }
     op.release();
-    image->setContainerLock(&m_lock);
     m_images.emplace(id, image);
     if (m_holdAllTiles)
         image->setHoldAllTiles(true);
@@ -244,8 +250,8 @@ Zeb2DImage* ZebVectorTileContainer<ZebTileId>::get2DImage(int32_t width, int32_t
 
 bool ZebVectorTileContainer<ZebTileId>::fillRWBuffer(Zeb2DImage* image,
                                                      const ZebRectBufferPtr& buffer, bool copy) {
-    VxcMutexLock guard(m_lock);
-    return image->fillRWBuffer(buffer, copy);
+    Zeb2DImagePtr held(image);
+    return held->fillRWBuffer(buffer, copy);
 }
 
 size_t ZebVectorTileContainer<ZebTileId>::imageCountForTesting() const {
@@ -261,7 +267,7 @@ void ZebVectorTileContainer<ZebTileId>::add(ZebTile* tile) {
     VxcMutexLock guard(m_lock);
     const ZebTileId& id = tile->tileId();
     Zeb2DImage* image = findOrCreate2DImage(id);
-    if (ZebTile* present = liveTile(image, id.column, id.row)) {
+    if (ZebTile* present = image->findTile(id.column, id.row)) {
         std::ostringstream text;
         ZebTransform* transform = ownerTransform();
         text << "Attempted to add a tile that was already present: " << present->tileId()
@@ -274,16 +280,18 @@ void ZebVectorTileContainer<ZebTileId>::add(ZebTile* tile) {
     image->insertTile(tile);
 }
 
-ZebTile* ZebVectorTileContainer<ZebTileId>::findTile(const ZebTileId& id) {
+Zeb2DImage* ZebVectorTileContainer<ZebTileId>::findImage(const ZebTileId& id) const {
     VxcMutexLock guard(m_lock);
     auto found = m_images.find(id);
-    if (found == m_images.end())
+    if (found == m_images.end() || !inGridOf(*found->second, id))
         return nullptr;
-    Zeb2DImage* image = found->second.get();
-    if (id.column < 0 || id.row < 0 || id.column >= image->tilesAcross() ||
-        id.row >= image->tilesDown())
-        return nullptr;
-    return liveTile(image, id.column, id.row);
+    return found->second.get();
+}
+
+ZebTile* ZebVectorTileContainer<ZebTileId>::findTile(const ZebTileId& id) {
+    VxcMutexLock guard(m_lock);
+    Zeb2DImage* image = findImage(id);
+    return image ? image->findTile(id.column, id.row) : nullptr;
 }
 
 ZebTile* ZebVectorTileContainer<ZebTileId>::findOrCreateTile(const ZebTileId& id) {
@@ -291,50 +299,34 @@ ZebTile* ZebVectorTileContainer<ZebTileId>::findOrCreateTile(const ZebTileId& id
     Zeb2DImage* image = findOrCreate2DImage(id);
     // A cell outside the grid has no tile; one made anyway would belong to
     // no image.
-    if (id.column < 0 || id.row < 0 || id.column >= image->tilesAcross() ||
-        id.row >= image->tilesDown())
-        return nullptr;
-    if (ZebTile* tile = liveTile(image, id.column, id.row))
-        return tile;
-    // A dying tile in the cell gives way to the new one (the image keeps it
-    // aside until it reports).
-    auto* tile = new ZebTile(image->dataOrg(), id, nullptr);
-    image->insertTile(tile);
-    return tile;
+    return inGridOf(*image, id) ? image->findOrCreateTile(id.column, id.row) : nullptr;
 }
 
-ZebTilePtr ZebVectorTileContainer<ZebTileId>::findLiveTile(const ZebTileId& id) {
+ZebTilePtr ZebVectorTileContainer<ZebTileId>::findCountedTile(const ZebTileId& id) {
     VxcMutexLock guard(m_lock);
-    auto found = m_images.find(id);
-    if (found == m_images.end())
-        return ZebTilePtr();
-    return found->second->findLiveTile(id.column, id.row); // null outside the grid
+    Zeb2DImage* image = findImage(id);
+    return image ? image->findCountedTile(id.column, id.row) : ZebTilePtr();
 }
 
-ZebTilePtr ZebVectorTileContainer<ZebTileId>::findOrCreateLiveTile(const ZebTileId& id) {
+ZebTilePtr ZebVectorTileContainer<ZebTileId>::findOrCreateCountedTile(const ZebTileId& id) {
     VxcMutexLock guard(m_lock);
     Zeb2DImage* image = findOrCreate2DImage(id);
-    if (id.column < 0 || id.row < 0 || id.column >= image->tilesAcross() ||
-        id.row >= image->tilesDown())
-        return ZebTilePtr();
-    if (ZebTilePtr tile = image->findLiveTile(id.column, id.row))
-        return tile;
-    ZebTilePtr tile(new ZebTile(image->dataOrg(), id, nullptr));
-    image->insertTile(tile.get());
-    return tile;
+    return inGridOf(*image, id) ? image->createTile(id.column, id.row) : ZebTilePtr();
 }
 
 void ZebVectorTileContainer<ZebTileId>::removeTile(const ZebTileId& id) {
     VxcMutexLock guard(m_lock);
-    ZebTile* tile = findTile(id);
+    Zeb2DImage* image = findImage(id);
+    // Counted for the call, so that no other holder's release frees it
+    // meanwhile; a tile nobody else counts goes with this reference.
+    ZebTilePtr tile = image ? image->findCountedTile(id.column, id.row) : ZebTilePtr();
     if (!tile)
         return;
-    Zeb2DImage* image = m_images.find(id)->second.get();
     const bool held = image->holdAllTiles();
-    image->discardReference(tile);
+    image->discardReference(tile.get());
     tile->setOwner(nullptr);
-    if (held && tile->removeReference())
-        delete tile;
+    if (held)
+        tile->removeReference(); // the image's; never the last while ours is held
 }
 
 void ZebVectorTileContainer<ZebTileId>::discardReference(ZebRenderedItem* item) {
@@ -356,18 +348,13 @@ void ZebVectorTileContainer<ZebTileId>::discardReference(ZebRenderedItem* item) 
 }
 
 ZebTilePtr ZebVectorTileContainer<ZebTileId>::getTile(const ZebTileId& id) {
-    VxcMutexLock guard(m_lock);
-    // One lookup of the image; the image makes a missing tile itself.
-    Zeb2DImage* image = findOrCreate2DImage(id);
-    const bool inGrid = id.column >= 0 && id.row >= 0 && id.column < image->tilesAcross() &&
-                        id.row < image->tilesDown();
-    if (inGrid) {
-        // Counted only while still held: a tile whose last reference went on
-        // another thread is being destroyed, and its cell is made afresh.
-        ZebTilePtr tile = image->findLiveTile(id.column, id.row);
-        if (tile && tile->testFlags(ZebRenderedItem::COMPUTED))
-            return tile;
+    Zeb2DImagePtr image;
+    {
+        VxcMutexLock guard(m_lock);
+        image = findOrCreate2DImage(id);
     }
+    // Outside the container's lock: the tile is computed under its own, so
+    // that other tiles of this output are computed meanwhile.
     return image->getTile(id.column, id.row);
 }
 
@@ -447,7 +434,8 @@ void ZebVectorTileContainer<ZebTileId>::printImages(std::ostream& out,
 
 ZebTile* ZebVectorTileContainer<ZebTileId>::createTile(Zeb2DImage* image, int32_t column,
                                                        int32_t row) {
-    VxcMutexLock guard(m_lock);
+    // The image calls this under its map lock, which keeps a second tile out
+    // of the cell; the container's own lock is not needed.
     const ZebTileId* own = image->getTileId();
     auto* tile =
         new ZebTile(image->dataOrg(), ZebTileId(column, row, own->width, own->height), nullptr);

@@ -122,13 +122,25 @@ void ZebMemorySinkOperation::splitRequest(const ZebDataDescPtr& descriptor,
 }
 
 void ZebMemorySinkOperation::renderItem(ZebSinkRenderedItem& item) {
-    VxcMutexLock guard(lock());
     auto& piece = dynamic_cast<ZebInputRgnSinkRenderedItem&>(item);
     ZebImageRequestDescPtr request(new ZebImageRequestDesc(piece.getRegion(), nullptr));
-    ZebImageOutputCP* upstream = feedingImageOutput();
+    ZebRectBufferPtr buffer;
+    ZebImageOutputCP* upstream = nullptr;
+    {
+        // What the items share: the buffer, its memory and the input.
+        VxcMutexLock guard(lock());
+        buffer = m_buffer;
+        upstream = feedingImageOutput();
+        // Workers fill their pieces at once; the memory is made here, once,
+        // not by whichever fill would come first.
+        if (buffer && isThreaded())
+            buffer->allocate();
+    }
+    // The copy into the item's own piece runs outside the lock: the pieces
+    // of a request never overlap.
     // A buffer reported unfilled would leave uninitialised pixels behind a
     // render that claims success.
-    if (!m_buffer || !upstream || !upstream->fillRWBuffer(m_buffer, request, true))
+    if (!buffer || !upstream || !upstream->fillRWBuffer(buffer, request, true))
         ZEB_THROW(3, "The input of ZebMemorySinkOperation " + label() + " did not fill the buffer");
 }
 

@@ -38,8 +38,10 @@ public:
     // request's position; then the region sink's render. Every failure is
     // raised as a core error.
     void render(const ZebDataDescPtr& descriptor, const ZebRenderContextPtr& context) override;
-    // Fills the item's part of the buffer from the input, under the sink's
-    // lock. ZebError 3 when the input does not fill it.
+    // Fills the item's part of the buffer from the input. The sink's lock
+    // covers what the items share (the buffer, its memory, the input), not
+    // the copy into the item's own piece. ZebError 3 when the input does not
+    // fill it.
     void renderItem(ZebSinkRenderedItem& item) override;
     // Pieces of at most one upstream tile covering the request; the items are
     // not chained.

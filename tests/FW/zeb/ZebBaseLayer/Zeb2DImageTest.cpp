@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -157,10 +161,9 @@ TEST(Zeb2DImage, ReleasedTilesLeaveTheMapUnlessHeld) {
     EXPECT_EQ(image->findTile(0, 0), nullptr);
 }
 
-// A tile whose last reference has gone but whose destructor has not yet
-// cleared its cell (on another thread it waits for the container's lock) is
-// never handed out again: its cell counts as empty, a fresh tile takes it,
-// and the dying tile's release leaves the fresh one in place, silently.
+// The release that takes a tile's count to 0 clears its cell in the same
+// step, before the tile is deleted: no lookup meets it in between, a fresh
+// tile takes the cell, and the delete leaves the fresh one in place, silently.
 TEST(Zeb2DImage, ATileWhoseLastReferenceWentIsNotHandedOutAgain) {
     struct Case {
         const char* name;
@@ -174,14 +177,14 @@ TEST(Zeb2DImage, ATileWhoseLastReferenceWentIsNotHandedOutAgain) {
              EXPECT_TRUE(tile && holdsPattern(ZebRectBufferPtr(tile), tile->rect()));
              return tile;
          }},
-        {"findLiveTile",
+        {"findCountedTile",
          [](Zeb2DImage& image) {
-             EXPECT_FALSE(image.findLiveTile(0, 0));
+             EXPECT_FALSE(image.findCountedTile(0, 0));
              return ZebTilePtr();
          }},
         {"setHoldAllTiles",
          [](Zeb2DImage& image) {
-             image.setHoldAllTiles(true); // the dying tile cannot be held
+             image.setHoldAllTiles(true); // holds nothing: the cell is empty
              EXPECT_EQ(image.findTile(0, 0), nullptr);
              ZebTilePtr tile = image.createTile(0, 0);
              EXPECT_EQ(tile->referenceCountValue(), 2);
@@ -204,12 +207,13 @@ TEST(Zeb2DImage, ATileWhoseLastReferenceWentIsNotHandedOutAgain) {
         dying->addReference();
         held.release();
         ASSERT_TRUE(dying->removeReference());
-        ASSERT_EQ(image->findTile(0, 0), dying);
+        EXPECT_EQ(image->findTile(0, 0), nullptr);
+        EXPECT_EQ(dying->owner(), nullptr);
         ZebTilePtr fresh = c.ask(*image);
         EXPECT_NE(fresh.get(), dying);
         EXPECT_EQ(dying->referenceCountValue(), 0);
         testing::internal::CaptureStdout();
-        delete dying; // the destructor reaches the image
+        delete dying; // reaches no image
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(image->findTile(0, 0), fresh.get());
         if (fresh) {
@@ -604,3 +608,139 @@ TEST(Zeb2DImage, OpWithoutATileSizeIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The pattern op for several threads: counts its calls atomically.
+class SharedPatternOp final : public ZebImageOp {
+public:
+    SharedPatternOp(int32_t width, int32_t height, ZebDataOrgPtr org)
+        : m_width(width), m_height(height), m_org(org) {}
+    bool outputInfo(ZebOpInfo& info, int32_t) override {
+        info.setWidth(m_width);
+        info.setHeight(m_height);
+        info.setDataOrg(m_org);
+        return true;
+    }
+    void process(const ZebRectBufferPtr& buffer, int32_t) override {
+        ++processCalls;
+        const auto& org = dynamic_cast<const ZebSimpleDataOrg&>(*buffer->dataOrg());
+        const ZebPixelRect& r = buffer->rect();
+        unsigned char* first = buffer->data();
+        for (int32_t y = 0; y < r.height; ++y)
+            for (int32_t x = 0; x < r.width; ++x)
+                first[org.byteOffset(x, y, 0)] = pixelValue(r.x + x, r.y + y, 0);
+    }
+    std::atomic<int> processCalls{0};
+
+private:
+    int32_t m_width, m_height;
+    ZebDataOrgPtr m_org;
+};
+
+} // namespace
+
+// Four threads on one op over a bare image (no container): tiles are made,
+// computed, read, handed over and dropped at once on every way in. Every tile
+// handed out is the computed tile of its cell, and at the end no tile is left
+// (ThreadSanitizer and AddressSanitizer watch the map).
+TEST(Zeb2DImage, FourThreadsShareABareImage) {
+    VxcSmartPtr<SharedPatternOp> op(new SharedPatternOp(512, 512, simpleOrg(128, 128)));
+    Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 512, 512), op, nullptr));
+    ASSERT_EQ(image->tilesAcross(), 4);
+    auto work = [&](int32_t worker) {
+        for (int32_t round = 0; round < 60; ++round) {
+            for (int32_t n = 0; n < 16; ++n) {
+                const int32_t cell = (n * (worker + 1) + round) % 16;
+                const int32_t c = cell % 4;
+                const int32_t r = cell / 4;
+                ZebRectBufferPtr pixels;
+                switch ((worker + n) % 4) {
+                case 0:
+                    pixels = ZebRectBufferPtr(image->getTile(c, r));
+                    break;
+                case 1: {
+                    ZebTilePtr tile = image->createTile(c, r);
+                    tile->compute();
+                    pixels = ZebRectBufferPtr(tile);
+                    break;
+                }
+                case 2: // the tile's memory may be handed over
+                    pixels = ZebRectBufferPtr(
+                        new ZebRectBuffer(image->dataOrg(), c * 128, r * 128, 128, 128, nullptr,
+                                          true));
+                    image->fillRWBuffer(pixels, true);
+                    break;
+                default: // across four tiles
+                    pixels = image->getData(ZebPixelRect(64 + c * 64, 64 + r * 64, 128, 128), true);
+                    break;
+                }
+                if (!pixels || !holdsPattern(pixels, pixels->rect()))
+                    ADD_FAILURE() << "worker " << worker << " cell " << cell;
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int32_t worker = 0; worker < 4; ++worker)
+        workers.emplace_back(work, worker);
+    for (std::thread& worker : workers)
+        worker.join();
+    for (int32_t cell = 0; cell < 16; ++cell)
+        EXPECT_EQ(image->findTile(cell % 4, cell / 4), nullptr) << cell;
+}
+
+// A tile made by the plain lookup has count 0 until somebody counts it: it is
+// the cell's tile for every lookup, its first counted holder's release frees
+// it, and one left uncounted goes with its image (LeakSanitizer).
+TEST(Zeb2DImage, AnUncountedTileIsTheCellsTile) {
+    VxcSmartPtr<PatternOp> op(new PatternOp(300, 300, simpleOrg(128, 128)));
+    Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 300, 300), op, nullptr));
+    ZebTile* made = image->findOrCreateTile(1, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->referenceCountValue(), 0);
+    EXPECT_EQ(image->findTile(1, 0), made);
+    EXPECT_EQ(image->findOrCreateTile(1, 0), made);
+    EXPECT_EQ(image->findOrCreateTile(3, 0), nullptr); // outside the grid, silently
+    {
+        ZebTilePtr computed = image->getTile(1, 0);
+        EXPECT_EQ(computed.get(), made);
+        EXPECT_EQ(op->processCalls, 1);
+    }
+    EXPECT_EQ(image->findTile(1, 0), nullptr); // its one holder let go
+    image->findOrCreateTile(2, 2);             // left to the image
+    image->setOp(op);                          // a new grid frees it as well
+    image->findOrCreateTile(0, 2);             // and this one the image's end
+}
+
+// A grid whose map cannot be held is refused with code 10 naming its size.
+TEST(Zeb2DImage, AGridTooLargeToHoldIsRefused) {
+    VxcSmartPtr<PatternOp> op(new PatternOp(1 << 30, 1 << 30, simpleOrg(256, 256)));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"from an organisation of 1 x 1 tiles",
+         [] {
+             Zeb2DImage(ZebTileId(0, 0, INT32_MAX, INT32_MAX), simpleOrg(1, 1), INT32_MAX,
+                        INT32_MAX, nullptr);
+         },
+         "Zeb2DImage cannot hold a grid of 2147483647 x 2147483647 tiles for an image of "
+         "2147483647 x 2147483647 pixels"},
+        {"from an op of 2^30 x 2^30 pixels",
+         [&] { Zeb2DImage(ZebTileId(0, 0, 1 << 30, 1 << 30), op, nullptr); },
+         "Zeb2DImage cannot hold a grid of 4194304 x 4194304 tiles for an image of "
+         "1073741824 x 1073741824 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.make();
+            ADD_FAILURE() << "no error";
+        } catch (const VxcError& e) {
+            EXPECT_EQ(e.getCode(), 10);
+            EXPECT_NE(std::string(e.getText()).find(c.text), std::string::npos) << e.getText();
+        }
+    }
+}

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,3 +179,88 @@ TEST(ZebComputeOrderList, CopyIsEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+// An item whose destruction asks, from another thread, for the list's next
+// item, and notes whether that call got in (the list's lock was free) within
+// a while. The test joins the other thread once its own call has returned.
+class ListProbingItem : public ZebRenderedItem {
+public:
+    ListProbingItem(ZebComputeOrderList& list, std::thread& probe, std::atomic<int>& lockFree)
+        : m_list(list), m_probe(probe), m_lockFree(lockFree) {}
+    ~ListProbingItem() override {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        ZebComputeOrderList& list = m_list;
+        m_probe = std::thread([&list, done] {
+            ZebRenderedItemPtr out;
+            list.next(out);
+            *done = true;
+        });
+        for (int i = 0; i < 2000 && !*done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_lockFree = *done ? 1 : 0;
+    }
+    void compute() override { setComputed(true); }
+
+private:
+    ZebComputeOrderList& m_list;
+    std::thread& m_probe;
+    std::atomic<int>& m_lockFree;
+};
+
+} // namespace
+
+// next lets go of the caller's previous item after it has left the list's
+// lock: the item's last release (which frees its tiles, whose images take
+// their own locks) never keeps the other workers out of the list.
+TEST(ZebComputeOrderList, NextReleasesThePreviousItemOutsideItsLock) {
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "dependency order" : "sequential");
+        ZebComputeOrderListPtr list(new ZebComputeOrderList);
+        list->setDependencyMode(mode);
+        std::atomic<int> lockFree{-1};
+        std::thread probe;
+        list->append(ZebRenderedItemPtr(new ListProbingItem(*list, probe, lockFree)));
+        ZebRenderedItemPtr out;
+        ASSERT_TRUE(list->next(out));
+        out->compute();
+        EXPECT_FALSE(list->next(out)); // drops the probing item, its last holder
+        if (probe.joinable())
+            probe.join();
+        EXPECT_EQ(lockFree.load(), 1);
+    }
+}
+
+// In dependency order a worker that finds nothing ready while another worker
+// computes what the waiting items need waits for that worker to come back,
+// instead of ending while work is left: both items that need the first one
+// are computed, one by each worker.
+TEST(ZebComputeOrderList, AWorkerWaitsForItemsOthersAreComputing) {
+    NamedItemPtr a = item("a");
+    NamedItemPtr b = item("b", {a});
+    NamedItemPtr c = item("c", {a});
+    ZebComputeOrderList list;
+    list.fill(vectorOf({b, c}));
+    ZebRenderedItemPtr first;
+    ASSERT_TRUE(list.next(first));
+    ASSERT_EQ(first.get(), a.get());
+    std::string second;
+    std::thread other([&] {
+        ZebRenderedItemPtr out;
+        if (list.next(out)) { // nothing is ready until "a" is computed
+            second = static_cast<NamedItem*>(out.get())->name();
+            out->compute();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    first->compute();
+    ASSERT_TRUE(list.next(first)); // comes back with "a", takes the next
+    const std::string third = static_cast<NamedItem*>(first.get())->name();
+    first->compute();
+    other.join();
+    EXPECT_FALSE(list.next(first));
+    std::vector<std::string> both{second, third};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<std::string>{"b", "c"}));
+}

@@ -87,8 +87,9 @@ inline bool holdsPattern(const ZebRectBufferPtr& buffer, const ZebPixelRect& are
 // The pattern at any size, in the tile organisation given.
 class PatternOp : public ZebImageOp {
 public:
-    PatternOp(int32_t width, int32_t height, ZebDataOrgPtr org, std::atomic<int>* calls)
-        : m_width(width), m_height(height), m_org(org), m_calls(calls) {}
+    PatternOp(int32_t width, int32_t height, ZebDataOrgPtr org, std::atomic<int>* calls,
+              const std::function<void()>* onProcess = nullptr)
+        : m_width(width), m_height(height), m_org(org), m_calls(calls), m_onProcess(onProcess) {}
 
     bool outputInfo(ZebOpInfo& info, int32_t) override {
         info.setWidth(m_width);
@@ -99,6 +100,8 @@ public:
     void process(const ZebRectBufferPtr& buffer, int32_t) override {
         if (m_calls)
             ++*m_calls;
+        if (m_onProcess && *m_onProcess)
+            (*m_onProcess)();
         writePattern(buffer);
     }
 
@@ -106,6 +109,7 @@ private:
     int32_t m_width, m_height;
     ZebDataOrgPtr m_org;
     std::atomic<int>* m_calls;
+    const std::function<void()>* m_onProcess; // the source's, when set
 };
 
 // An image source of width x height pixels in tiles of `tile` pixels. With
@@ -138,7 +142,8 @@ public:
         if (!withOp)
             return ZebImageOpPtr();
         return ZebImageOpPtr(
-            new PatternOp(id.width, id.height, simpleOrg(tile, tile, bands, type), &processCalls));
+            new PatternOp(id.width, id.height, simpleOrg(tile, tile, bands, type), &processCalls,
+                          &onProcess));
     }
     void genRect(const ZebRectBufferPtr& buffer, const ZebImageRequestDescPtr& request) override {
         if (withOp || !ownGenRect) {
@@ -160,6 +165,8 @@ public:
     std::atomic<int> createOpCalls{0};
     std::atomic<int> processCalls{0};
     std::atomic<int> ownGenRectCalls{0};
+    // Run by every op's process before it writes (on the computing thread).
+    std::function<void()> onProcess;
 
 private:
     Source(const Source& other)

@@ -1,6 +1,7 @@
 // The vector tile container: images per resolution, tiles, both walks, the
 // tiled images' way back to the transform, and concurrent tile requests.
 #include "ZebGraphTestSupport.h"
+#include "ZebImageSinkTestSupport.h"
 
 #include "ZebVectorTileContainer.h"
 
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -267,10 +271,9 @@ TEST_F(ZebTileContainerTest, ConcurrentRequestsComputeEachTileOnce) {
     }
 }
 
-// A tile whose last reference has gone while its destructor waits for the
-// container's lock is no tile of the container any more: no lookup or walk
-// hands it out, a fresh tile takes its cell, and the dying tile's release
-// leaves the fresh one in place.
+// A tile whose last reference has gone, before it is deleted, is no tile of
+// the container any more: no lookup or walk hands it out, a fresh tile takes
+// its cell, and the delete leaves the fresh one in place.
 TEST_F(ZebTileContainerTest, ATileWhoseLastReferenceWentIsNeverHandedOut) {
     const ZebTileId id(1, 1, 12, 8);
     struct Case {
@@ -380,7 +383,7 @@ TEST_F(ZebTileContainerTest, ConcurrentPullsOfUnheldTilesNeverMeetADyingTile) {
 // Unheld tiles pulled and dropped by some workers while others look them up
 // the ways a render does (the stream data's find and create, the plain walk a
 // sink's dependency generation uses, the create-missing walk): a lookup counts
-// the tile under the container's lock, so a tile whose last other holder lets
+// the tile under its image's lock, so a tile whose last other holder lets
 // go meanwhile lives on for the looker, and every tile handed out is the
 // live tile of the cell asked for.
 TEST_F(ZebTileContainerTest, LookedUpTilesOutliveTheirLastOtherHolder) {
@@ -443,4 +446,172 @@ TEST_F(ZebTileContainerTest, LookedUpTilesOutliveTheirLastOtherHolder) {
     stop = true;
     for (std::thread& thread : holders)
         thread.join();
+}
+
+// A tile that the plain findOrCreateTile made has count 0 until somebody
+// counts it; it is the cell's tile all the same: every later lookup finds
+// that tile, none makes a second one, and the container frees it when it
+// goes (LeakSanitizer watches the last).
+TEST_F(ZebTileContainerTest, AnUncountedTileIsTheCellsTile) {
+    const ZebTileId id(1, 1, 12, 8);
+    struct Case {
+        const char* name;
+        std::function<void(Source&, ZebTile*)> check;
+    };
+    const Case cases[] = {
+        {"findTile",
+         [&](Source& source, ZebTile* made) {
+             EXPECT_EQ(containerOf(source)->findTile(id), made);
+         }},
+        {"findOrCreateTile",
+         [&](Source& source, ZebTile* made) {
+             EXPECT_EQ(containerOf(source)->findOrCreateTile(id), made);
+         }},
+        {"findCountedTile",
+         [&](Source& source, ZebTile* made) {
+             EXPECT_EQ(containerOf(source)->findCountedTile(id).get(), made);
+             EXPECT_EQ(containerOf(source)->findTile(id), nullptr); // that was its last holder
+         }},
+        {"add",
+         [&](Source& source, ZebTile* made) {
+             ZebTilePtr second(new ZebTile(made->dataOrg(), id, nullptr));
+             EXPECT_ZEB_ERROR(containerOf(source)->add(second.get()), 180,
+                              "Attempted to add a tile that was already present");
+             EXPECT_EQ(containerOf(source)->findTile(id), made);
+         }},
+        {"the tile road",
+         [&](Source& source, ZebTile* made) {
+             ZebTilePtr tile = source.output->getTile(id);
+             EXPECT_EQ(tile.get(), made);
+             EXPECT_TRUE(tile && holdsPattern(ZebRectBufferPtr(tile.get()), tile->rect()));
+             EXPECT_EQ(source.processCalls.load(), 1);
+         }},
+        {"the plain walk",
+         [&](Source& source, ZebTile* made) {
+             std::unique_ptr<ZebRenderedItemContainer::Iterator> tiles =
+                 containerOf(source)->createIterator(0, nullptr);
+             const std::vector<ZebTile*> seen = walk(*tiles);
+             EXPECT_EQ(seen, std::vector<ZebTile*>{made});
+         }},
+        {"left alone", [&](Source&, ZebTile*) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxcSmartPtr<Source> source(new Source(12, 8, 4));
+        ASSERT_FALSE(containerOf(*source)->holdAllTiles());
+        ZebTile* made = containerOf(*source)->findOrCreateTile(id);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(made->referenceCountValue(), 0);
+        c.check(*source, made);
+    }
+}
+
+// A plain walk keeps what it walks (AddressSanitizer watches the freed images
+// and map nodes it used to meet): after invalidateAll it ends cleanly at its
+// next step; after a setup replaced the container, the walk still holds the
+// old one and goes on over the tiles it had.
+TEST_F(ZebTileContainerTest, AWalkSurvivesTheImagesGoing) {
+    struct Case {
+        const char* name;
+        std::function<void(Source&)> drop;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"invalidateAll", [&](Source& source) { containerOf(source)->invalidateAll(); }, false},
+        {"the container replaced",
+         [&](Source& source) {
+             source.invalidate(true);
+             source.output->numBands(); // the setup makes a new container
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxcSmartPtr<Source> source(new Source(12, 8, 4));
+        ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+        ZebTilePtr a(container->findOrCreateTile(ZebTileId(0, 0, 12, 8)));
+        ZebTilePtr b(container->findOrCreateTile(ZebTileId(2, 1, 12, 8)));
+        ZebTilePtr other(container->findOrCreateTile(ZebTileId(0, 0, 6, 4)));
+        std::unique_ptr<ZebRenderedItemContainer::Iterator> tiles =
+            container->createIterator(0, nullptr);
+        ASSERT_FALSE(tiles->done());
+        EXPECT_EQ(tiles->current(), other.get());
+        c.drop(*source);
+        if (c.goesOn) {
+            tiles->next();
+            EXPECT_EQ(walk(*tiles), (std::vector<ZebTile*>{a.get(), b.get()}));
+        } else {
+            EXPECT_TRUE(tiles->done());
+            EXPECT_EQ(tiles->current(), nullptr);
+            tiles->next();
+            EXPECT_TRUE(tiles->done());
+        }
+        EXPECT_EQ(containerOf(*source)->findTile(ZebTileId(0, 0, 12, 8)), nullptr);
+    }
+}
+
+// A grid too large to hold is refused with code 10 naming its size, where a
+// bad_alloc or length_error escaped before; nothing is entered.
+TEST_F(ZebTileContainerTest, AGridTooLargeToHoldIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(ZebVectorTileContainer<ZebTileId>&)> ask;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"get2DImage at INT_MAX",
+         [](ZebVectorTileContainer<ZebTileId>& c) { c.get2DImage(INT32_MAX, INT32_MAX); },
+         "for an image of 2147483647 x 2147483647 pixels"},
+        {"a tile id of 2^30 x 2^30",
+         [](ZebVectorTileContainer<ZebTileId>& c) {
+             c.findOrCreateTile(ZebTileId(0, 0, 1 << 30, 1 << 30));
+         },
+         "for an image of 1073741824 x 1073741824 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxcSmartPtr<Source> source(new Source(12, 8, 4));
+        ZebVectorTileContainer<ZebTileId>* container = containerOf(*source);
+        EXPECT_ZEB_ERROR(c.ask(*container), 10, "Zeb2DImage cannot hold a grid of ");
+        try {
+            c.ask(*container);
+        } catch (const VxcError& error) {
+            EXPECT_NE(std::string(error.getText()).find(c.text), std::string::npos)
+                << error.getText();
+        }
+        EXPECT_EQ(container->imageCountForTesting(), 0u);
+    }
+}
+
+// Two tiles of one image are computed at the same time in a threaded render:
+// each op's process waits (up to a time limit, so a render that computes one
+// tile at a time fails rather than hangs) until a second process is inside.
+// The render completes with every tile computed once and the right pixels.
+TEST_F(ZebTileContainerTest, ThreadedRenderComputesTwoTilesOfOneImageAtOnce) {
+    VxcSmartPtr<Source> source(new Source(8, 8, 4)); // 2 x 2 tiles
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    bool met = false;
+    bool gaveUp = false;
+    source->onProcess = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (++inside >= 2)
+            met = true;
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return met || gaveUp; }))
+            gaveUp = true;
+        --inside;
+    };
+    ZebBufferSinkPtr sink(new ZebBufferSink(8, 8, 1));
+    sink->splitByTile = true;
+    sink->connectPrimaryInput(source->output);
+    sink->setThreading(true, 4, 0);
+    sink->render(ZebDataDescPtr(), zebDefaultRenderContext);
+    EXPECT_TRUE(met) << "no two tiles were computed at once";
+    EXPECT_EQ(source->processCalls.load(), 4);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            ASSERT_EQ(sink->pixels()[static_cast<size_t>(y) * 8 + x], pixelValue(x, y, 0))
+                << x << "," << y;
 }
