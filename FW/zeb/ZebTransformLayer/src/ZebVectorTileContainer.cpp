@@ -452,6 +452,8 @@ void ZebVectorTileContainer<ZebTileId>::createOp(Zeb2DImage* image) {
 }
 
 void ZebVectorTileContainer<ZebTileId>::computeTile(const ZebTilePtr& tile) {
+    if (!tile)
+        ZEB_THROW(4, "NULL pointer passed to ZebVectorTileContainer::computeTile");
     if (ZebBaseLayerSettings::tracing(ZEB_TRACE_TILES)) {
         std::cout << "Resorting to Transform-level computation " << tile->tileId().column << " "
                   << tile->tileId().row << ownerText() << std::endl;

@@ -39,6 +39,8 @@ ZebTransformPtr ZebMemorySinkOperation::clone() const {
 
 void ZebMemorySinkOperation::render(const ZebDataDescPtr& descriptor,
                                     const ZebRenderContextPtr& context) {
+    // Claimed before the buffer is made or cut: a render in progress fills it.
+    RenderClaim claim(*this);
     ZebDataDescPtr request = descriptor ? descriptor->clone() : ZebDataDescPtr();
     createBuffer(request);
     auto* parms = dynamic_cast<ZebImageRenderParmsDesc*>(request.get());
@@ -51,7 +53,7 @@ void ZebMemorySinkOperation::render(const ZebDataDescPtr& descriptor,
         m_buffer->setRect(cut);
         request = new ZebImageRenderParmsDesc(cutRegion);
     }
-    ZebInputRgnSink::render(request, context);
+    renderRegionClaimed(request, context);
 }
 
 void ZebMemorySinkOperation::createBuffer(const ZebDataDescPtr& request) {

@@ -302,6 +302,8 @@ TEST_F(ZebTransformTilePipelineTest, NullArgumentsAreRefusedWithFourNamingTheFun
         {"ZebImageStreamData::generateDependencies",
          [&] { data->generateDependencies(*region, nullptr); }},
         {"ZebImageOp::getTile", [&] { op->getTile(noTile, 0); }},
+        {"ZebVectorTileContainer::computeTile",
+         [&] { data->getTileContainer()->computeTile(noTile); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);

@@ -14,21 +14,68 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// An 8-bit image served in tiles of the chosen size.
+// Holds the ops computing behind it until it is opened, and tells when the
+// first one is inside.
+struct ProcessGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool open = false;
+
+    void pass() {
+        std::unique_lock<std::mutex> hold(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(5), [this] { return open; });
+    }
+    bool waitInside() {
+        std::unique_lock<std::mutex> hold(mutex);
+        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return inside; });
+    }
+    void release() {
+        const std::lock_guard<std::mutex> hold(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+class GatedOp final : public CallerBufferOp<unsigned char> {
+public:
+    GatedOp(RefImage<unsigned char>& pixels, int32_t tileWidth, int32_t tileHeight,
+            ProcessGate& gate)
+        : CallerBufferOp<unsigned char>(pixels, ZebLayout::PIXEL_INTERLEAVED, tileWidth,
+                                        tileHeight),
+          m_gate(gate) {}
+    void process(const ZebRectBufferPtr& buffer, int32_t band) override {
+        m_gate.pass();
+        CallerBufferOp<unsigned char>::process(buffer, band);
+    }
+
+private:
+    ProcessGate& m_gate;
+};
+
+// An 8-bit image served in tiles of the chosen size, its ops held at a gate
+// when one is given.
 class TiledSource final : public ZebOperation {
 public:
-    TiledSource(RefImage<unsigned char>& pixels, int32_t tileWidth, int32_t tileHeight)
+    TiledSource(RefImage<unsigned char>& pixels, int32_t tileWidth, int32_t tileHeight,
+                ProcessGate* gate = nullptr)
         : ZebOperation(nullptr, "out"), m_pixels(pixels), m_tileWidth(tileWidth),
-          m_tileHeight(tileHeight) {}
+          m_tileHeight(tileHeight), m_gate(gate) {}
     TiledSource(const TiledSource& other)
         : VxcRefCount<VxcMutex>(), ZebTransform(other), ZebOperation(other),
           m_pixels(other.m_pixels), m_tileWidth(other.m_tileWidth),
-          m_tileHeight(other.m_tileHeight) {}
+          m_tileHeight(other.m_tileHeight), m_gate(other.m_gate) {}
 
     ZebTransformPtr clone() const override { return ZebTransformPtr(new TiledSource(*this)); }
     void setupTransform() override {
@@ -42,6 +89,8 @@ public:
         setStatusOK();
     }
     ZebImageOpPtr createOp(const ZebTileId&, int32_t) override {
+        if (m_gate)
+            return ZebImageOpPtr(new GatedOp(m_pixels, m_tileWidth, m_tileHeight, *m_gate));
         return ZebImageOpPtr(new CallerBufferOp<unsigned char>(
             m_pixels, ZebLayout::PIXEL_INTERLEAVED, m_tileWidth, m_tileHeight));
     }
@@ -50,6 +99,7 @@ private:
     RefImage<unsigned char>& m_pixels;
     int32_t m_tileWidth;
     int32_t m_tileHeight;
+    ProcessGate* m_gate;
 };
 
 ZebTransformPtr sinkBelow(const ZebTransformPtr& input, const ZebRectBufferPtr& buffer = nullptr) {
@@ -194,6 +244,41 @@ TEST_F(ZebMemorySinkOperationTest, LargerRequestsAreCutToTheCallersBuffer) {
     for (int32_t y = 0; y < 480; ++y)
         for (int32_t x = 0; x < 640; ++x)
             mismatches += buffer->data()[y * 640 + x] != pixels(10 + x, 20 + y, 0);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(ZebMemorySinkOperationTest, ASecondRenderWhileOneIsInProgressIsRefusedAndChangesNothing) {
+    RefImage<unsigned char> pixels = randomImage<unsigned char>(64, 64, 1, 5);
+    ProcessGate gate;
+    ZebTransformPtr source(new TiledSource(pixels, 32, 32, &gate));
+    ZebRectBufferPtr buffer(new ZebRectBuffer(ZebPixelRect(0, 0, 64, 64), 1,
+                                              ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
+    ZebTransformPtr sink = sinkBelow(source, buffer);
+    ASSERT_TRUE(sink->isStatusOK());
+    const auto requestOf = [&](int32_t x, int32_t y, int32_t width, int32_t height) {
+        VxcSmartPtr<ZebXyRegion> region(new ZebXySimpleRegion(
+            dynamic_cast<ZebOperation&>(*source).primaryImageOutput()->getCoordSpace(), x, y, width,
+            height));
+        return ZebDataDescPtr(new ZebImageRenderParmsDesc(region));
+    };
+    std::thread first(
+        [&] { asSink(sink).render(requestOf(0, 0, 64, 64), zebDefaultRenderContext); });
+    ASSERT_TRUE(gate.waitInside());
+    int32_t code = 0;
+    try {
+        asSink(sink).render(requestOf(10, 20, 30, 30), zebDefaultRenderContext);
+    } catch (const VxcError& error) {
+        code = error.getCode();
+    }
+    const ZebPixelRect rectWhileRendering = buffer->rect();
+    gate.release();
+    first.join();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(rectWhileRendering, ZebPixelRect(0, 0, 64, 64));
+    int mismatches = 0;
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            mismatches += buffer->data()[y * 64 + x] != pixels(x, y, 0);
     EXPECT_EQ(mismatches, 0);
 }
 
