@@ -150,6 +150,7 @@ void Zeb8bitResampleOp::resampleBilinear(const ZebRectBufferPtr& out) {
     const int32_t inHeight = image->height();
     if (inWidth == outWidth && inHeight == outHeight) {
         image->fillRWBuffer(out, true);
+        zebRepeatLastBand(out, inputBands());
         return;
     }
     ZebRectBufferPtr target = clipToOutput(out);

@@ -20,6 +20,17 @@ void zebDescribeResampledOutput(ZebOpInfo& info, int32_t outWidth, int32_t outHe
 // wrong size), 2 for an organisation that is not simple.
 const ZebSimpleDataOrg& zebResampleElements(const ZebRectBufferPtr& buffer, ZebDataType type);
 
+// The input band that output band b reads: the bands an output has beyond
+// its input's repeat the input's last band, in every op.
+inline int32_t zebSourceBand(int32_t b, int32_t inputBands) {
+    return b < inputBands ? b : inputBands - 1;
+}
+
+// The bands of `out` from `inputBands` on become copies of band
+// inputBands - 1 over its whole rectangle, for a kernel or copy that wrote
+// only the input's bands. Nothing happens when `out` has no more bands.
+void zebRepeatLastBand(const ZebRectBufferPtr& out, int32_t inputBands);
+
 // A double result as T: for integer T rounded half away from zero (+0.5 or
 // -0.5, then truncated toward zero); for float the double converted. The
 // caller keeps v within T's range.

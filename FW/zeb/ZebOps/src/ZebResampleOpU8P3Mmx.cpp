@@ -125,7 +125,10 @@ void ZebResampleOpU8P3Mmx::resample(const ZebRectBufferPtr& out, bool bicubic) {
     row.clamp = bicubic ? xWeights.as<uint64_t>() + 1 : nullptr;
     row.bandOffsets = outOrg.bandOffsets();
     row.outPixelStep = outOrg.pixelStep();
-    row.storedBands = std::min(outOrg.numBands(), 4);
+    // Lanes past the input's bands hold the next pixel's bytes: the output's
+    // further bands repeat the input's last one instead.
+    const int32_t inBands = inputBands();
+    row.storedBands = std::min({outOrg.numBands(), inBands, 4});
     row.count = o.width;
     row.scratch = scratch + (sparse ? 0 : 4 * static_cast<intptr_t>(xIndex[o.x] - r.x));
 
@@ -158,6 +161,7 @@ void ZebResampleOpU8P3Mmx::resample(const ZebRectBufferPtr& out, bool bicubic) {
         else
             k.bilinearHorizontal(row);
     }
+    zebRepeatLastBand(out, row.storedBands);
 }
 
 // ---- The portable row kernels: the lane arithmetic as defined, one lane at a time ----
