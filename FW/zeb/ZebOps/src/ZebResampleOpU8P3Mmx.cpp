@@ -156,6 +156,8 @@ void ZebResampleOpU8P3Mmx::resample(const ZebRectBufferPtr& out, bool bicubic) {
             }
         }
         row.out = out->data() + (j - o.y) * outOrg.lineStep();
+        if (j + 1 < o.y + o.height)
+            zebPrefetchForWriting(row.out + outOrg.lineStep(), o.width * row.outPixelStep);
         if (bicubic)
             k.bicubicHorizontal(row);
         else

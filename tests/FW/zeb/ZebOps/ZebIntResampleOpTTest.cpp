@@ -334,6 +334,66 @@ TEST_F(ZebIntResampleOpTTest, VectorRowsGiveTheScalarBytes) {
     }
 }
 
+// The vector rows against the scalar ones tile by tile, over every width
+// from 1 to 33, enlarged (the one-load horizontal step) and reduced, with
+// elements at both ends of the 16-bit range and random ones, in the full
+// range and in one the data lie far outside (the low 16 bits of wrapped sums
+// are stored).
+TEST_F(ZebIntResampleOpTTest, VectorRowsGiveTheScalarBytesTileByTile) {
+    std::mt19937 random(43);
+    const FixedRange<short int> ranges[] = {{"-32768 to 32767", -32768, 32767},
+                                            {"0 to 255", 0, 255}};
+    const Tiling tilings[] = {kTilings[0], kTilings[2], {"9x4", 9, 4}};
+    for (int32_t width = 1; width <= 33; ++width) {
+        for (bool ends : {false, true}) {
+            RefImage<short int> in(width, 6, 1);
+            for (short int& e : in.pixels)
+                e = ends ? ((random() & 1) ? short{32767} : short{-32768})
+                         : static_cast<short int>(random());
+            for (int32_t outWidth : {2 * width + 1, 2 * width, width / 2 + 1}) {
+                for (auto type : {ZebResamplingType::BILINEAR, ZebResamplingType::BICUBIC}) {
+                    for (const FixedRange<short int>& range : ranges) {
+                        Zeb2DImagePtr image = callerImage(in, ZebLayout::PIXEL_INTERLEAVED, 4, 4);
+                        VxcSmartPtr<ZebIntResampleOpT<short int>> scalar(
+                            new ZebIntResampleOpT<short int>(image, outWidth, 13, type, range.low,
+                                                             range.high));
+                        VxcSmartPtr<ZebIntResampleOpT<short int>> vector(
+                            new ZebIntResampleOpT<short int>(image, outWidth, 13, type, range.low,
+                                                             range.high));
+                        scalar->setVectorRowsForTesting(false);
+                        if (!vector->setVectorRowsForTesting(true))
+                            GTEST_SKIP() << "no vector rows on this processor";
+                        for (const Tiling& tiling : tilings) {
+                            SCOPED_TRACE(testing::Message()
+                                         << width << " -> " << outWidth << ", type " << type
+                                         << ", range " << range.name << ", tiles " << tiling.name
+                                         << (ends ? ", both ends" : ""));
+                            const int32_t tw = tiling.tileWidth ? tiling.tileWidth : outWidth;
+                            const int32_t th = tiling.tileHeight ? tiling.tileHeight : 13;
+                            for (int32_t ty = 0; ty < 13; ty += th) {
+                                for (int32_t tx = 0; tx < outWidth; tx += tw) {
+                                    auto run = [&](ZebImageOp& op) {
+                                        ZebRectBufferPtr out(new ZebRectBuffer(
+                                            ZebPixelRect(tx, ty, tw, th), 1,
+                                            ZebLayout::PIXEL_INTERLEAVED, ZebDataType::SHORT));
+                                        std::memset(out->data(), 0xA5,
+                                                    static_cast<size_t>(tw) * th * 2);
+                                        op.process(out, 0);
+                                        return std::vector<unsigned char>(
+                                            out->data(), out->data() + tw * th * 2);
+                                    };
+                                    ASSERT_EQ(run(*vector), run(*scalar))
+                                        << "tile at " << tx << "," << ty;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ZebIntResampleOpT, VectorRowsAreChosenOnceFromTheProcessor) {
     RefImage<short int> in(4, 4, 1);
     VxcSmartPtr<ZebIntResampleOpT<short int>> op16(new ZebIntResampleOpT<short int>(
