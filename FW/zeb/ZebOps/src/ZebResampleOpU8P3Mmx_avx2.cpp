@@ -260,10 +260,11 @@ template <bool Stepped> void bilinearColumns(const ZebMmxHorizontalRow& row, con
         // Columns 0 and 2 weighted in one register, 1 and 3 in the other:
         // packs puts them back in order, 0, 1 | 2, 3.
         const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.words + x));
+        // Words 0, 0 | 2, 2 and 1, 1 | 3, 3, without crossing the halves.
         const __m256i sumsA = roundShift(
-            _mm256_madd_epi16(lanePairs(entriesAt(e, e2)), _mm256_permute4x64_epi64(words, 0xA0)));
+            _mm256_madd_epi16(lanePairs(entriesAt(e, e2)), _mm256_unpacklo_epi64(words, words)));
         const __m256i sumsB = roundShift(
-            _mm256_madd_epi16(lanePairs(entriesAt(e1, e3)), _mm256_permute4x64_epi64(words, 0xF5)));
+            _mm256_madd_epi16(lanePairs(entriesAt(e1, e3)), _mm256_unpackhi_epi64(words, words)));
         // A zero right weight gives the left entry through the same sum: the
         // entries lie in 0..255, and (L * 16384 + 8192) >> 14 is L.
         storeFour(row, dense, out, _mm256_packs_epi32(sumsA, sumsB), x + 6 <= row.count);
