@@ -51,6 +51,9 @@ Zeb8bitResampleOp::Zeb8bitResampleOp(const Zeb2DImagePtr& image_, int32_t outWid
     // No phase means a division by zero and a negative table size.
     if (phases < 1)
         ZEB_THROW(13, "The 8-bit resample needs at least one weight phase");
+    // A count no row can use would only allocate rows of products.
+    if (phases > kMaxPhases)
+        ZEB_THROW(13, "The 8-bit resample takes at most 512 weight phases");
     deferTables();
     phaseRows = std::make_unique<const int32_t*[]>(static_cast<size_t>(phases));
     if (phases == kSharedPhases) {
@@ -150,6 +153,7 @@ void Zeb8bitResampleOp::resampleBilinear(const ZebRectBufferPtr& out) {
     const int32_t inHeight = image->height();
     if (inWidth == outWidth && inHeight == outHeight) {
         image->fillRWBuffer(out, true);
+        zebRepeatLastBand(out, inputBands());
         return;
     }
     ZebRectBufferPtr target = clipToOutput(out);

@@ -19,7 +19,7 @@
 //   ZebImageOpPtr op(new Zeb8bitResampleOp(input, 640, 480, ZebResamplingType::BILINEAR, 16));
 class Zeb8bitResampleOp : public ZebResampleOp {
 public:
-    // ZebError 13 for fewer than 1 phase.
+    // ZebError 13 for fewer than 1 phase or more than kMaxPhases.
     Zeb8bitResampleOp(const Zeb2DImagePtr& image, int32_t outWidth, int32_t outHeight,
                       ZebResamplingType::Enum type, int32_t phases);
     ~Zeb8bitResampleOp() override;
@@ -33,6 +33,11 @@ public:
     // NEAREST and BICUBIC, 13 for any other type, 119 for an output that is
     // not 8-bit unsigned.
     void process(const ZebRectBufferPtr& out, int32_t resolution) override;
+
+    // The most phases an op takes. Two samples differ by at most 255, so from
+    // 511 phases on, neighbouring phases change no product by as much as one
+    // half: more cannot be used, and each costs a row of 2 KB.
+    static constexpr int32_t kMaxPhases = 512;
 
 protected:
     // Rows of 512 entries; a row pointer points at entry 255 (difference 0).

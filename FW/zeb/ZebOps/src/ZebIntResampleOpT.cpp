@@ -230,6 +230,8 @@ template <class T> void ZebIntResampleOpT<T>::resampleBilinear(const ZebRectBuff
                 }
             }
             unsigned char* output = target + (j - o.y) * outOrg.lineStep() + outOrg.bandOffset(b);
+            if (j + 1 < o.y + o.height)
+                zebPrefetchForWriting(output + outOrg.lineStep(), o.width * outPixel);
             int32_t done = 0;
             if (m_rowKernels && outPixel == 2) {
                 const ZebIntHorizontalRow row{scratch, pairs ? nullptr : columns, -r.x, 2,
@@ -317,6 +319,8 @@ template <class T> void ZebIntResampleOpT<T>::resampleBicubic(const ZebRectBuffe
                 }
             }
             unsigned char* output = target + (j - o.y) * outOrg.lineStep() + outOrg.bandOffset(b);
+            if (j + 1 < o.y + o.height)
+                zebPrefetchForWriting(output + outOrg.lineStep(), o.width * outPixel);
             int32_t done = 0;
             if (m_rowKernels && outPixel == 2) {
                 const ZebIntHorizontalRow row{scratch, quads ? nullptr : columns, -r.x, 4,

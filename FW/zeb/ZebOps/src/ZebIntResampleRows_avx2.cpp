@@ -28,14 +28,18 @@ __m256i scaleDown(__m256i sums, const ZebIntHorizontalRow& row) {
                             _mm_cvtsi32_si128(row.shift));
 }
 
-// The low 16 bits of the eight values into out.
+// The low 16 bits of the eight values into out: a byte shuffle gathers them
+// in each half, a permute joins the halves.
 void storeLow16(unsigned char* out, __m256i v) {
-    const __m256i extended = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(extended, extended), 0x08);
+    const __m256i low = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,
+                                         0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, low), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
 }
 
-int32_t bilinear16(const ZebIntHorizontalRow& row) {
+int32_t bilinear16(const ZebIntHorizontalRow& given) {
+    // A copy the output stores cannot alias, kept in registers.
+    const ZebIntHorizontalRow row = given;
     int32_t i = 0;
     for (; i + 8 <= row.count; i += 8) {
         const __m256i at = entriesOf(row, i);
@@ -43,7 +47,9 @@ int32_t bilinear16(const ZebIntHorizontalRow& row) {
         // Enlarging, eight columns read at most eight entries from the first:
         // one load and two permutes instead of gathers.
         const int32_t first = _mm256_cvtsi256_si32(at);
-        if (_mm256_extract_epi32(at, 7) - first <= 6 && first + 8 <= row.readable) {
+        const int32_t span =
+            row.columns ? row.columns[i + 7] - row.columns[i] : _mm256_extract_epi32(at, 7) - first;
+        if (span <= 6 && first + 8 <= row.readable) {
             const __m256i entries =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.scratch + first));
             const __m256i near = _mm256_sub_epi32(at, _mm256_set1_epi32(first));
@@ -127,7 +133,8 @@ __m256i products(const int32_t* scratch, int32_t a, int32_t b, const int32_t* we
     return _mm256_mullo_epi32(taps, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
 }
 
-int32_t bicubic16(const ZebIntHorizontalRow& row) {
+int32_t bicubic16(const ZebIntHorizontalRow& given) {
+    const ZebIntHorizontalRow row = given;
     const __m256i low = _mm256_set1_epi32(row.low);
     const __m256i high = _mm256_set1_epi32(row.high);
     // hadd leaves the sums of columns 0, 2, 4, 6 in the low half and 1, 3,

@@ -20,6 +20,26 @@ void zebDescribeResampledOutput(ZebOpInfo& info, int32_t outWidth, int32_t outHe
 // wrong size), 2 for an organisation that is not simple.
 const ZebSimpleDataOrg& zebResampleElements(const ZebRectBufferPtr& buffer, ZebDataType type);
 
+// The input band that output band b reads: the bands an output has beyond
+// its input's repeat the input's last band, in every op.
+inline int32_t zebSourceBand(int32_t b, int32_t inputBands) {
+    return b < inputBands ? b : inputBands - 1;
+}
+
+// The bands of `out` from `inputBands` on become copies of band
+// inputBands - 1 over its whole rectangle, for a kernel or copy that wrote
+// only the input's bands. Nothing happens when `out` has no more bands.
+void zebRepeatLastBand(const ZebRectBufferPtr& out, int32_t inputBands);
+
+// Asks for the cache lines of `bytes` bytes from `first` for writing. An
+// output tile's rows lie a whole image line apart, too far apart for the
+// processor's own prefetch, so every store of a row would otherwise wait for
+// its line; asking for the next row while this one is computed hides that.
+inline void zebPrefetchForWriting(const unsigned char* first, intptr_t bytes) {
+    for (intptr_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(first + at, 1, 3);
+}
+
 // A double result as T: for integer T rounded half away from zero (+0.5 or
 // -0.5, then truncated toward zero); for float the double converted. The
 // caller keeps v within T's range.

@@ -241,6 +241,7 @@ ZebRectBufferPtr ZebResampleOpBase::resampleTarget(const ZebRectBufferPtr& out) 
     zebResampleElements(out, ZebDataType::of<T>());
     if (outWidth == image->width() && outHeight == image->height()) {
         image->fillRWBuffer(out, true);
+        zebRepeatLastBand(out, inputBands());
         return ZebRectBufferPtr();
     }
     ZebRectBufferPtr target = clipToOutput(out);

@@ -96,7 +96,8 @@ protected:
 
     // The first steps of an op's process for an output buffer of T: ZebError
     // 3 without an input image, 119 for a buffer that does not hold T; with
-    // the size unchanged the input image fills `out` (the pass-through), else
+    // the size unchanged the input image fills `out` (the pass-through; bands
+    // beyond the input's repeat its last band), else
     // `out` clipped to the output image is what remains to compute. Null when
     // nothing remains.
     template <class T> ZebRectBufferPtr resampleTarget(const ZebRectBufferPtr& out) const;
@@ -127,6 +128,10 @@ protected:
     // The input image's current size (0 without an image).
     int32_t inputWidth() const { return image ? image->width() : 0; }
     int32_t inputHeight() const { return image ? image->height() : 0; }
+    // The input image's band count (1 without an organisation).
+    int32_t inputBands() const {
+        return image && image->dataOrg() ? image->dataOrg()->numBands() : 1;
+    }
 
 private:
     // Index tables of one direction into fresh arrays.

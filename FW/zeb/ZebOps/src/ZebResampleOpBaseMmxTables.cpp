@@ -43,16 +43,12 @@ void bicubicWords(double t, uint64_t* words) {
     words[1] = vxcPackWords64(w[2], w[3]);
 }
 
-int32_t inputBands(const Zeb2DImagePtr& image) {
-    return image && image->dataOrg() ? image->dataOrg()->numBands() : 1;
-}
-
 } // namespace
 
 void ZebResampleOpBase::buildMmxBilinearTables(int32_t, int32_t) {
     if (outWidth < 1 || outHeight < 1)
         return;
-    const int32_t bands = inputBands(image);
+    const int32_t bands = inputBands();
     if (widthRatio < 2)
         buildIndexTables(8, 0);
     else
@@ -81,7 +77,7 @@ void ZebResampleOpBase::buildMmxBilinearTables(int32_t, int32_t) {
 void ZebResampleOpBase::buildMmxBicubicTables(int32_t low, int32_t high) {
     if (outWidth < 1 || outHeight < 1)
         return;
-    const int32_t bands = inputBands(image);
+    const int32_t bands = inputBands();
     if (widthRatio < 4)
         buildIndexTables(8, 0);
     else

@@ -91,7 +91,8 @@ template <class T> void ZebResampleOpT<T>::process(const ZebRectBufferPtr& out, 
 template <class T> ZebRectBufferPtr ZebResampleOpT<T>::fetchRegion(const ZebRectBufferPtr& out) {
     const ZebPixelRect r =
         inputRect(image->width(), image->height(), outWidth, outHeight, type, out->rect());
-    const int32_t bands = out->dataOrg()->numBands();
+    // The input's bands the output reads: extra output bands read its last.
+    const int32_t bands = std::min(out->dataOrg()->numBands(), inputBands());
     ZebRectBufferPtr region(
         new ZebRectBuffer(r, bands, ZebLayout::BAND_SEQUENTIAL, ZebDataType::of<T>()));
     image->fillRWBuffer(region, true);
@@ -135,7 +136,8 @@ template <class T> void ZebResampleOpT<T>::resampleBilinear(const ZebRectBufferP
         const double ty = rowFraction(j, inHeight);
         const intptr_t row = (yIndex[j] - r.y) * line;
         for (int32_t b = 0; b < bands; ++b) {
-            const unsigned char* band = source + regionOrg.bandOffset(b) + row;
+            const unsigned char* band =
+                source + regionOrg.bandOffset(zebSourceBand(b, regionOrg.numBands())) + row;
             unsigned char* element = target + (j - o.y) * outOrg.lineStep() + outOrg.bandOffset(b);
             intptr_t column = (xIndex[o.x] - r.x) * pixel;
             for (int32_t x = o.x; x < o.x + o.width; ++x, element += outPixel) {
@@ -196,7 +198,8 @@ template <class T> void ZebResampleOpT<T>::resampleBicubic(const ZebRectBufferPt
         const double wy3 = ZebCubicWeight3(ty);
         const intptr_t centre = (yIndex[j] - r.y) * line;
         for (int32_t b = 0; b < bands; ++b) {
-            const unsigned char* band = source + regionOrg.bandOffset(b) + centre;
+            const unsigned char* band =
+                source + regionOrg.bandOffset(zebSourceBand(b, regionOrg.numBands())) + centre;
             for (int32_t k = 0; k < r.width; ++k) {
                 const unsigned char* e = band + k * pixel;
                 if (ty == 0.0) {

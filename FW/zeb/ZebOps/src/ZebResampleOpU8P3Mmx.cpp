@@ -125,7 +125,10 @@ void ZebResampleOpU8P3Mmx::resample(const ZebRectBufferPtr& out, bool bicubic) {
     row.clamp = bicubic ? xWeights.as<uint64_t>() + 1 : nullptr;
     row.bandOffsets = outOrg.bandOffsets();
     row.outPixelStep = outOrg.pixelStep();
-    row.storedBands = std::min(outOrg.numBands(), 4);
+    // Lanes past the input's bands hold the next pixel's bytes: the output's
+    // further bands repeat the input's last one instead.
+    const int32_t inBands = inputBands();
+    row.storedBands = std::min({outOrg.numBands(), inBands, 4});
     row.count = o.width;
     row.scratch = scratch + (sparse ? 0 : 4 * static_cast<intptr_t>(xIndex[o.x] - r.x));
 
@@ -153,11 +156,14 @@ void ZebResampleOpU8P3Mmx::resample(const ZebRectBufferPtr& out, bool bicubic) {
             }
         }
         row.out = out->data() + (j - o.y) * outOrg.lineStep();
+        if (j + 1 < o.y + o.height)
+            zebPrefetchForWriting(row.out + outOrg.lineStep(), o.width * row.outPixelStep);
         if (bicubic)
             k.bicubicHorizontal(row);
         else
             k.bilinearHorizontal(row);
     }
+    zebRepeatLastBand(out, row.storedBands);
 }
 
 // ---- The portable row kernels: the lane arithmetic as defined, one lane at a time ----

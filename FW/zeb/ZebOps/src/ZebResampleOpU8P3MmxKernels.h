@@ -18,7 +18,7 @@ struct ZebMmxHorizontalRow {
     unsigned char* out;         // band 0 of the first output pixel
     const int32_t* bandOffsets; // of the output buffer
     intptr_t outPixelStep;
-    int32_t storedBands; // 3 or 4
+    int32_t storedBands; // 1 to 4: the output bands the input has
     int32_t count;       // output columns
 };
 

@@ -27,6 +27,26 @@ __m256i fourPixels(const unsigned char* p, intptr_t step) {
     return _mm256_cvtepu8_epi16(bytes);
 }
 
+// The same for pixels of 3 or 4 bytes, from one load of 16 bytes: for 3-byte
+// pixels it reads 3 bytes past the fourth pixel's four, which the fetched
+// region's spare row holds. `spread` is the byte shuffle of the step.
+__m256i fourPixelsPacked(const unsigned char* p, __m128i spread) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(bytes, spread));
+}
+
+// The shuffle that spreads four pixels of `step` bytes to four bytes each;
+// false for other steps.
+bool packedSpread(intptr_t step, __m128i& spread) {
+    if (step == 3)
+        spread = _mm_setr_epi8(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12);
+    else if (step == 4)
+        spread = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    else
+        return false;
+    return true;
+}
+
 // Two pixels as eight 16-bit lanes, for the pairs of columns that reducing
 // by 2 or more weights per output column.
 __m128i twoPixels(const unsigned char* p, intptr_t step) {
@@ -64,6 +84,19 @@ void bilinearVertical(const unsigned char* upper, intptr_t line, intptr_t step, 
                       bool flat, int16_t* scratch, int32_t count) {
     const __m256i w = _mm256_set1_epi64x(static_cast<long long>(word));
     int32_t c = 0;
+    __m128i spread;
+    if (packedSpread(step, spread)) {
+        for (; c + 4 <= count; c += 4, upper += 4 * step, scratch += 16) {
+            const __m256i a = fourPixelsPacked(upper, spread);
+            if (flat) {
+                store4(scratch, a);
+                continue;
+            }
+            const __m256i b = fourPixelsPacked(upper + line, spread);
+            store4(scratch, _mm256_packs_epi32(roundShift(weighLow(a, b, w)),
+                                               roundShift(weighHigh(a, b, w))));
+        }
+    }
     for (; c + 4 <= count; c += 4, upper += 4 * step, scratch += 16) {
         const __m256i a = fourPixels(upper, step);
         if (flat) {
@@ -136,16 +169,18 @@ void bicubicVertical(const unsigned char* top, intptr_t line, intptr_t step, con
 
 // Three bands of 3-byte pixels at offsets 0, 1, 2, or in the reverse order
 // (a 24-bit surface fed from a source of the other byte order): four pixels
-// go out as 12 bytes in two stores. Per half of the lanes, the byte shuffle
-// that gathers the low bytes of bands 0..2 of both columns as six bytes in
-// store order; null for any other output.
+// go out as 12 bytes. The byte shuffle that gathers the low bytes of bands
+// 0..2 of columns 0 and 1 as bytes 0..5 of the low half and those of columns
+// 2 and 3 as bytes 6..11 of the high half, zero elsewhere, so that the two
+// halves or'ed together are the 12 bytes in store order; null for any other
+// output.
 const __m256i* denseTriples(const ZebMmxHorizontalRow& row) {
     static const __m256i inOrder =
-        _mm256_setr_epi8(0, 2, 4, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 2, 4, 8, 10,
-                         12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+        _mm256_setr_epi8(0, 2, 4, 8, 10, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                         -1, -1, 0, 2, 4, 8, 10, 12, -1, -1, -1, -1);
     static const __m256i reversed =
-        _mm256_setr_epi8(4, 2, 0, 12, 10, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 2, 0, 12,
-                         10, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+        _mm256_setr_epi8(4, 2, 0, 12, 10, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                         -1, -1, 4, 2, 0, 12, 10, 8, -1, -1, -1, -1);
     if (row.storedBands != 3 || row.outPixelStep != 3)
         return nullptr;
     const int32_t* b = row.bandOffsets;
@@ -157,15 +192,21 @@ const __m256i* denseTriples(const ZebMmxHorizontalRow& row) {
 }
 
 // The lanes of four columns, 0 and 1 in the low half, 2 and 3 in the high
-// half; stored as zebMmxStore does.
+// half; stored as zebMmxStore does. `overlap`: the two pixels after the four
+// are this row's too and are written later, so the 12 bytes may go out as
+// one store of 16.
 void storeFour(const ZebMmxHorizontalRow& row, const __m256i* dense, unsigned char* out,
-               __m256i lanes) {
+               __m256i lanes, bool overlap) {
     if (dense) {
         const __m256i bands = _mm256_shuffle_epi8(lanes, *dense);
-        const auto low = static_cast<uint64_t>(_mm256_extract_epi64(bands, 0));
-        const auto high = static_cast<uint64_t>(_mm256_extract_epi64(bands, 2));
-        const uint64_t first = low | high << 48;
-        const auto second = static_cast<uint32_t>(high >> 16);
+        const __m128i twelve =
+            _mm_or_si128(_mm256_castsi256_si128(bands), _mm256_extracti128_si256(bands, 1));
+        if (overlap) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), twelve);
+            return;
+        }
+        const auto first = static_cast<uint64_t>(_mm_cvtsi128_si64(twelve));
+        const auto second = static_cast<uint32_t>(_mm_extract_epi32(twelve, 2));
         std::memcpy(out, &first, sizeof first);
         std::memcpy(out + 8, &second, sizeof second);
         return;
@@ -187,35 +228,48 @@ __m256i pairsOf(__m256i entries) {
     return _mm256_unpacklo_epi16(entries, _mm256_srli_si256(entries, 8));
 }
 
-void bilinearHorizontal(const ZebMmxHorizontalRow& given) {
-    // A copy the output stores cannot alias, kept in registers.
-    const ZebMmxHorizontalRow row = given;
-    const __m256i* const dense = denseTriples(row);
-    const __m256i rightLane = _mm256_set1_epi64x(0xFFFF0000);
+// The entry pointer of column x + 1 from that of column x: by the step
+// table, or a fixed advance (Stepped false).
+template <bool Stepped>
+const int16_t* nextEntry(const ZebMmxHorizontalRow& row, const int16_t* entry, int32_t x) {
+    if constexpr (Stepped)
+        return reinterpret_cast<const int16_t*>(reinterpret_cast<const unsigned char*>(entry) +
+                                                row.steps[x + 1]);
+    else
+        return entry + 4 * row.entriesPerColumn;
+}
+
+// The eight lanes of an entry pair L, R (per 128-bit half) as the pairs
+// (L_b, R_b) that a multiply-add weighs.
+__m256i lanePairs(__m256i entries) {
+    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
+                                           1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    return _mm256_shuffle_epi8(entries, order);
+}
+
+// The row, with the column walk and the store chosen once (the tests of
+// zebMmxNextEntry and storeFour out of the loop).
+template <bool Stepped> void bilinearColumns(const ZebMmxHorizontalRow& row, const __m256i* dense) {
     const int16_t* e = row.scratch;
     unsigned char* out = row.out;
     int32_t x = 0;
     for (; x + 4 <= row.count; x += 4) {
-        const int16_t* e1 = zebMmxNextEntry(row, e, x);
-        const int16_t* e2 = zebMmxNextEntry(row, e1, x + 1);
-        const int16_t* e3 = zebMmxNextEntry(row, e2, x + 2);
+        const int16_t* e1 = nextEntry<Stepped>(row, e, x);
+        const int16_t* e2 = nextEntry<Stepped>(row, e1, x + 1);
+        const int16_t* e3 = nextEntry<Stepped>(row, e2, x + 2);
         // Columns 0 and 2 weighted in one register, 1 and 3 in the other:
         // packs puts them back in order, 0, 1 | 2, 3.
         const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.words + x));
-        const __m256i a = entriesAt(e, e2);
-        const __m256i b = entriesAt(e1, e3);
-        const __m256i sumsA =
-            roundShift(_mm256_madd_epi16(pairsOf(a), _mm256_permute4x64_epi64(words, 0xA0)));
-        const __m256i sumsB =
-            roundShift(_mm256_madd_epi16(pairsOf(b), _mm256_permute4x64_epi64(words, 0xF5)));
-        const __m256i weighted = _mm256_packs_epi32(sumsA, sumsB);
-        // A zero right weight copies the left entry.
-        const __m256i copies =
-            _mm256_cmpeq_epi64(_mm256_and_si256(words, rightLane), _mm256_setzero_si256());
-        storeFour(row, dense, out,
-                  _mm256_blendv_epi8(weighted, _mm256_unpacklo_epi64(a, b), copies));
+        // Words 0, 0 | 2, 2 and 1, 1 | 3, 3, without crossing the halves.
+        const __m256i sumsA = roundShift(
+            _mm256_madd_epi16(lanePairs(entriesAt(e, e2)), _mm256_unpacklo_epi64(words, words)));
+        const __m256i sumsB = roundShift(
+            _mm256_madd_epi16(lanePairs(entriesAt(e1, e3)), _mm256_unpackhi_epi64(words, words)));
+        // A zero right weight gives the left entry through the same sum: the
+        // entries lie in 0..255, and (L * 16384 + 8192) >> 14 is L.
+        storeFour(row, dense, out, _mm256_packs_epi32(sumsA, sumsB), x + 6 <= row.count);
         out += 4 * row.outPixelStep;
-        e = zebMmxNextEntry(row, e3, x + 3);
+        e = nextEntry<Stepped>(row, e3, x + 3);
     }
     if (x < row.count) {
         ZebMmxHorizontalRow rest = row;
@@ -226,6 +280,16 @@ void bilinearHorizontal(const ZebMmxHorizontalRow& given) {
         rest.count = row.count - x;
         zebMmxScalarKernels().bilinearHorizontal(rest);
     }
+}
+
+void bilinearHorizontal(const ZebMmxHorizontalRow& given) {
+    // A copy the output stores cannot alias, kept in registers.
+    const ZebMmxHorizontalRow row = given;
+    const __m256i* const dense = denseTriples(row);
+    if (row.steps)
+        bilinearColumns<true>(row, dense);
+    else
+        bilinearColumns<false>(row, dense);
 }
 
 __m256i load256(const void* p) {
@@ -277,7 +341,7 @@ void bicubicHorizontal(const ZebMmxHorizontalRow& given) {
         u = _mm256_adds_epu16(u, c1);
         u = _mm256_subs_epu16(u, c2);
         u = _mm256_add_epi16(u, c3);
-        storeFour(row, dense, out, u);
+        storeFour(row, dense, out, u, x + 6 <= row.count);
         out += 4 * row.outPixelStep;
         e = zebMmxNextEntry(row, e3, x + 3);
     }

@@ -7,6 +7,7 @@
 #include "ZebError.h"
 #include "ZebSimpleDataOrg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -175,8 +176,11 @@ template <class T> void ZebResampleUserOpT<T>::process(const ZebRectBufferPtr& o
     if (o.isEmpty())
         return;
     const int32_t bands = outOrg.numBands();
+    // The input's bands the output reads: extra output bands read its last.
+    const int32_t inBands = image->dataOrg() ? image->dataOrg()->numBands() : 1;
+    const int32_t regionBands = std::min(bands, inBands);
     ZebRectBufferPtr region(
-        new ZebRectBuffer(r, bands, ZebLayout::BAND_SEQUENTIAL, ZebDataType::of<T>()));
+        new ZebRectBuffer(r, regionBands, ZebLayout::BAND_SEQUENTIAL, ZebDataType::of<T>()));
     image->fillRWBuffer(region, true);
     zebReplicateEdges<T>(region, image->pixelRect());
     buildTablesOnce();
@@ -208,7 +212,8 @@ template <class T> void ZebResampleUserOpT<T>::process(const ZebRectBufferPtr& o
         const intptr_t firstRow = (centre - yBefore - r.y) * line;
         unsigned char* outRow = target->data() + (y - o.y) * outOrg.lineStep();
         for (int32_t b = 0; b < bands; ++b) {
-            const unsigned char* band = region->data() + regionOrg.bandOffset(b) + firstRow;
+            const unsigned char* band =
+                region->data() + regionOrg.bandOffset(zebSourceBand(b, regionBands)) + firstRow;
             for (int32_t k = 0; k < r.width; ++k) {
                 const unsigned char* s = band + k * pixel;
                 double sum;

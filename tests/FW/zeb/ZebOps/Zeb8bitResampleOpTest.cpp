@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +229,38 @@ TEST(Zeb8bitResampleOp, Errors) {
             ADD_FAILURE() << "no error for " << phases << " phases";
         } catch (const ZebError& e) {
             EXPECT_EQ(e.getCode(), 13);
+        }
+    }
+}
+
+// A phase count above what a row can use is refused before any row of
+// products is allocated; the largest one allowed works.
+TEST_F(Zeb8bitResampleOpTest, PhaseCountsAboveTheLimitAreRefused) {
+    RefImage<unsigned char> in = randomImage<unsigned char>(7, 5, 3, 29);
+    struct Case {
+        int32_t phases;
+        bool refused;
+    };
+    const Case cases[] = {{EightBitProbe::kMaxPhases, false},
+                          {EightBitProbe::kMaxPhases + 1, true},
+                          {1000000000, true},
+                          {std::numeric_limits<int32_t>::max(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phases);
+        if (!c.refused) {
+            auto op = eightBitOp(callerImage(in), 11, 3, c.phases);
+            expectOutput(*op, ResampleReference::eightBit(in, 11, 3, 3, c.phases), kTilings[2],
+                         ZebLayout::PIXEL_INTERLEAVED);
+            continue;
+        }
+        try {
+            eightBitOp(callerImage(in), 11, 3, c.phases);
+            ADD_FAILURE() << "no error";
+        } catch (const ZebError& e) {
+            EXPECT_EQ(e.getCode(), 13);
+            EXPECT_NE(std::string(e.getText()).find("The 8-bit resample takes at most 512 weight phases"),
+                      std::string::npos)
+                << e.getText();
         }
     }
 }

@@ -3,7 +3,11 @@
 #include "ResampleReference.h"
 #include "ResampleTestSupport.h"
 
+#include "ZebResampleOpU8P3Mmx.h"
+
 #include "ZebError.h"
+#include "ZebSimpleDataOrg.h"
+#include "ZebTile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -199,32 +204,92 @@ TEST(ZebIntResampleOpT, TheFloatInstanceRefusesToRun) {
     }
 }
 
-// The fetched input owns its memory: the scratch row written during process
-// never lands in a tile or in the caller's buffer.
+// Serves one tile that shows a caller's bitmap from row `rowsAhead` on, as
+// the memory source's tiles show the caller's memory: the rows in front of
+// the image's are the caller's too, and nothing but the tile holds them.
+class CallerViewOp : public ZebImageOp {
+public:
+    CallerViewOp(std::vector<unsigned char>& memory, int32_t rowsAhead, int32_t width,
+                 int32_t height, int32_t bands, ZebLayout layout)
+        : m_memory(memory), m_rowsAhead(rowsAhead), m_width(width), m_height(height),
+          m_bands(bands), m_layout(layout),
+          m_org(new ZebSimpleDataOrg(width, height, ZebDataType::UCHAR, bands, layout)) {}
+
+    bool outputInfo(ZebOpInfo& info, int32_t) override {
+        info.setWidth(m_width);
+        info.setHeight(m_height);
+        info.setDataOrg(m_org);
+        return true;
+    }
+    void process(const ZebRectBufferPtr& tile, int32_t) override {
+        ZebRectBufferPtr bitmap(new ZebRectBuffer(m_width, m_rowsAhead + m_height, m_bands,
+                                                  m_layout, ZebDataType::UCHAR, m_memory.data(),
+                                                  false));
+        ZebRectBufferPtr view = bitmap->subBuffer(ZebPixelRect(0, m_rowsAhead, m_width, m_height));
+        tile->takeBufferFrom(*view);
+    }
+
+private:
+    std::vector<unsigned char>& m_memory;
+    int32_t m_rowsAhead, m_width, m_height, m_bands;
+    ZebLayout m_layout;
+    ZebDataOrgPtr m_org;
+};
+
+// The fetched input owns its memory, even where the input is one computed
+// tile of the fetch's own size and layout whose pixels lie at the fetch's own
+// byte offset and that nothing else holds: the scratch row written during
+// process never lands in the tile's memory (here the caller's rows in front
+// of the image), and the tile keeps its pixels.
 TEST_F(ZebIntResampleOpTTest, TheInputIsUnchangedAfterProcess) {
-    RefImage<unsigned char> in = randomImage<unsigned char>(12, 8, 1, 7);
-    const RefImage<unsigned char> original = in;
-    for (ZebLayout layout : {ZebLayout::LINE_INTERLEAVED, ZebLayout::PIXEL_INTERLEAVED}) {
-        for (auto type : {ZebResamplingType::BILINEAR, ZebResamplingType::BICUBIC}) {
-            SCOPED_TRACE(testing::Message() << "layout " << layout.value() << ", type " << type);
-            // One input tile, so that its memory could have been handed over.
-            Zeb2DImagePtr image = callerImage(in, layout, 12, 8);
-            ZebTilePtr tile = image->getTile(0, 0);
-            VxcSmartPtr<ZebIntResampleOpT<unsigned char>> op(
-                new ZebIntResampleOpT<unsigned char>(image, 5, 3, type, 0, 255));
-            expectOutput(*op,
-                         type == ZebResamplingType::BILINEAR
-                             ? ResampleReference::fixedBilinear(original, 5, 3, 0, 255)
-                             : ResampleReference::fixedBicubic(original, 5, 3, 0, 255),
-                         kTilings[0], layout);
-            EXPECT_EQ(in.pixels, original.pixels);
-            ASSERT_TRUE(tile->testFlags(ZebRenderedItem::COMPUTED));
-            ZebRectBufferPtr check(new ZebRectBuffer(
-                ZebPixelRect(0, 0, 12, 8), 1, ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
-            check->copyFrom(*tile, check->rect());
-            EXPECT_EQ(std::memcmp(check->data(), original.pixels.data(), original.pixels.size()),
-                      0);
+    struct Case {
+        const char* name;
+        int32_t bands;
+        ZebLayout layout; // the fetch's
+        // Rows of 16 pixels as long as the fetch's scratch row and its 16
+        // bytes: 16 * 4 + 16 bytes (fixed point), 16 * 8 + 16 (MMX).
+        int32_t rowsAhead;
+        int32_t type;
+        int32_t outWidth, outHeight; // whose fetch is the whole 16 x 8 input
+        bool mmx;
+    };
+    const Case cases[] = {
+        {"fixed point, BILINEAR", 1, ZebLayout::LINE_INTERLEAVED, 5, 1, 8, 4, false},
+        {"fixed point, BICUBIC", 1, ZebLayout::LINE_INTERLEAVED, 5, 2, 4, 2, false},
+        {"MMX, BILINEAR", 3, ZebLayout::PIXEL_INTERLEAVED, 3, 1, 8, 4, true},
+        {"MMX, BICUBIC", 3, ZebLayout::PIXEL_INTERLEAVED, 3, 2, 4, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefImage<unsigned char> pixels = randomImage<unsigned char>(16, 8, c.bands, 7);
+        std::vector<unsigned char> memory(static_cast<size_t>(c.rowsAhead) * 16 * c.bands, 0x5A);
+        memory.insert(memory.end(), pixels.pixels.begin(), pixels.pixels.end());
+        memory.resize(memory.size() + 256, 0); // what a kernel may read past the pixels
+        const std::vector<unsigned char> original = memory;
+
+        ZebImageOpPtr source(new CallerViewOp(memory, c.rowsAhead, 16, 8, c.bands, c.layout));
+        Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 16, 8), source, nullptr));
+        // Computed before the fetch, as a tile another output tile read.
+        ZebTilePtr tile = image->getTile(0, 0);
+        ASSERT_EQ(tile->byteOffset(), 16 * (c.mmx ? 8 : 4) + 16);
+        const auto type = static_cast<ZebResamplingType::Enum>(c.type);
+        const bool bilinear = type == ZebResamplingType::BILINEAR;
+        ZebImageOpPtr op;
+        RefImage<unsigned char> expected;
+        if (c.mmx) {
+            op = new ZebResampleOpU8P3Mmx(image, c.outWidth, c.outHeight, type, 0, 255);
+            expected = bilinear ? ResampleReference::mmxBilinear(pixels, c.outWidth, c.outHeight)
+                                : ResampleReference::mmxBicubic(pixels, c.outWidth, c.outHeight);
+        } else {
+            op = new ZebIntResampleOpT<unsigned char>(image, c.outWidth, c.outHeight, type, 0, 255);
+            expected =
+                bilinear ? ResampleReference::fixedBilinear(pixels, c.outWidth, c.outHeight, 0, 255)
+                         : ResampleReference::fixedBicubic(pixels, c.outWidth, c.outHeight, 0, 255);
         }
+        expectOutput(*op, expected, kTilings[0], c.layout);
+        EXPECT_EQ(memory, original);
+        EXPECT_TRUE(tile->testFlags(ZebRenderedItem::COMPUTED));
+        EXPECT_EQ(tile->bufferStart(), memory.data());
     }
 }
 
@@ -263,6 +328,66 @@ TEST_F(ZebIntResampleOpTTest, VectorRowsGiveTheScalarBytes) {
                     ASSERT_EQ(std::memcmp(got->data(), want->data(),
                                           static_cast<size_t>(outWidth) * 7 * sizeof(short int)),
                               0);
+                }
+            }
+        }
+    }
+}
+
+// The vector rows against the scalar ones tile by tile, over every width
+// from 1 to 33, enlarged (the one-load horizontal step) and reduced, with
+// elements at both ends of the 16-bit range and random ones, in the full
+// range and in one the data lie far outside (the low 16 bits of wrapped sums
+// are stored).
+TEST_F(ZebIntResampleOpTTest, VectorRowsGiveTheScalarBytesTileByTile) {
+    std::mt19937 random(43);
+    const FixedRange<short int> ranges[] = {{"-32768 to 32767", -32768, 32767},
+                                            {"0 to 255", 0, 255}};
+    const Tiling tilings[] = {kTilings[0], kTilings[2], {"9x4", 9, 4}};
+    for (int32_t width = 1; width <= 33; ++width) {
+        for (bool ends : {false, true}) {
+            RefImage<short int> in(width, 6, 1);
+            for (short int& e : in.pixels)
+                e = ends ? ((random() & 1) ? short{32767} : short{-32768})
+                         : static_cast<short int>(random());
+            for (int32_t outWidth : {2 * width + 1, 2 * width, width / 2 + 1}) {
+                for (auto type : {ZebResamplingType::BILINEAR, ZebResamplingType::BICUBIC}) {
+                    for (const FixedRange<short int>& range : ranges) {
+                        Zeb2DImagePtr image = callerImage(in, ZebLayout::PIXEL_INTERLEAVED, 4, 4);
+                        VxcSmartPtr<ZebIntResampleOpT<short int>> scalar(
+                            new ZebIntResampleOpT<short int>(image, outWidth, 13, type, range.low,
+                                                             range.high));
+                        VxcSmartPtr<ZebIntResampleOpT<short int>> vector(
+                            new ZebIntResampleOpT<short int>(image, outWidth, 13, type, range.low,
+                                                             range.high));
+                        scalar->setVectorRowsForTesting(false);
+                        if (!vector->setVectorRowsForTesting(true))
+                            GTEST_SKIP() << "no vector rows on this processor";
+                        for (const Tiling& tiling : tilings) {
+                            SCOPED_TRACE(testing::Message()
+                                         << width << " -> " << outWidth << ", type " << type
+                                         << ", range " << range.name << ", tiles " << tiling.name
+                                         << (ends ? ", both ends" : ""));
+                            const int32_t tw = tiling.tileWidth ? tiling.tileWidth : outWidth;
+                            const int32_t th = tiling.tileHeight ? tiling.tileHeight : 13;
+                            for (int32_t ty = 0; ty < 13; ty += th) {
+                                for (int32_t tx = 0; tx < outWidth; tx += tw) {
+                                    auto run = [&](ZebImageOp& op) {
+                                        ZebRectBufferPtr out(new ZebRectBuffer(
+                                            ZebPixelRect(tx, ty, tw, th), 1,
+                                            ZebLayout::PIXEL_INTERLEAVED, ZebDataType::SHORT));
+                                        std::memset(out->data(), 0xA5,
+                                                    static_cast<size_t>(tw) * th * 2);
+                                        op.process(out, 0);
+                                        return std::vector<unsigned char>(
+                                            out->data(), out->data() + tw * th * 2);
+                                    };
+                                    ASSERT_EQ(run(*vector), run(*scalar))
+                                        << "tile at " << tx << "," << ty;
+                                }
+                            }
+                        }
+                    }
                 }
             }
         }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -309,6 +310,154 @@ TEST(ZebResampleOpBase, LargeRowsIndexIn64Bits) {
                  ResampleReference::userResample<unsigned char>(colour, 50000, 1, tent, 2, tent, 2,
                                                                 0, 255),
                  kTilings[0], ZebLayout::PIXEL_INTERLEAVED);
+}
+
+// An image whose further bands repeat the last band of `image`.
+template <class T> RefImage<T> withBands(const RefImage<T>& image, int32_t bands) {
+    RefImage<T> wide(image.width, image.height, bands);
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            for (int32_t b = 0; b < bands; ++b)
+                wide(x, y, b) = image(x, y, std::min(b, image.bands - 1));
+    return wide;
+}
+
+double tentKernel(double t) {
+    return std::fabs(t) < 1 ? 1 - std::fabs(t) : 0;
+}
+double cubicKernel(double t) {
+    const double a = std::fabs(t);
+    if (a < 1)
+        return (1.5 * a - 2.5) * a * a + 1;
+    return a < 2 ? ((-0.5 * a + 2.5) * a - 4) * a + 2 : 0;
+}
+
+// An output with more bands than its input repeats the input's last band in
+// the extra bands, in every op family and type, on the pass-through of an
+// unchanged size too: every element is written, and by that rule.
+template <class T> void expectExtraBandsRepeatTheLast(const char* element) {
+    using Op = ZebImageOpPtr;
+    using Make = std::function<Op(const Zeb2DImagePtr&, int32_t, int32_t, int32_t)>;
+    using Model = std::function<RefImage<T>(const RefImage<T>&, int32_t, int32_t, int32_t)>;
+    struct Family {
+        const char* name;
+        std::vector<int32_t> types; // the types the family serves
+        Make make;
+        Model model; // of the input's own bands
+    };
+    constexpr T low = std::numeric_limits<T>::lowest();
+    constexpr T high = std::numeric_limits<T>::max();
+    auto floating = [](const RefImage<T>& in, int32_t w, int32_t h, int32_t type) {
+        return type == ZebResamplingType::NEAREST ? ResampleReference::nearest(in, w, h)
+               : type == ZebResamplingType::BILINEAR
+                   ? ResampleReference::floatBilinear(in, w, h)
+                   : ResampleReference::floatBicubic(in, w, h, low, high);
+    };
+    std::vector<Family> families = {
+        {"floating point",
+         {0, 1, 2},
+         [](const Zeb2DImagePtr& image, int32_t w, int32_t h, int32_t type) {
+             return Op(new ZebResampleOpT<T>(
+                 image, w, h, static_cast<ZebResamplingType::Enum>(type), low, high));
+         },
+         floating},
+        {"user kernel, 2 taps",
+         {1},
+         [](const Zeb2DImagePtr& image, int32_t w, int32_t h, int32_t) {
+             return Op(
+                 new ZebResampleUserOpT<T>(image, w, h, tentKernel, 2, tentKernel, 2, low, high));
+         },
+         [](const RefImage<T>& in, int32_t w, int32_t h, int32_t) {
+             return ResampleReference::userResample<T>(in, w, h, tentKernel, 2, tentKernel, 2, low,
+                                                       high);
+         }},
+        {"user kernel, 4 taps",
+         {2},
+         [](const Zeb2DImagePtr& image, int32_t w, int32_t h, int32_t) {
+             return Op(
+                 new ZebResampleUserOpT<T>(image, w, h, cubicKernel, 4, cubicKernel, 4, low, high));
+         },
+         [](const RefImage<T>& in, int32_t w, int32_t h, int32_t) {
+             return ResampleReference::userResample<T>(in, w, h, cubicKernel, 4, cubicKernel, 4,
+                                                       low, high);
+         }},
+    };
+    if constexpr (!std::is_floating_point_v<T>) {
+        families.push_back(
+            {"fixed point",
+             {0, 1, 2},
+             [](const Zeb2DImagePtr& image, int32_t w, int32_t h, int32_t type) {
+                 return Op(new ZebIntResampleOpT<T>(
+                     image, w, h, static_cast<ZebResamplingType::Enum>(type), low, high));
+             },
+             [floating](const RefImage<T>& in, int32_t w, int32_t h, int32_t type) {
+                 return type == ZebResamplingType::NEAREST ? floating(in, w, h, type)
+                        : type == ZebResamplingType::BILINEAR
+                            ? ResampleReference::fixedBilinear(in, w, h, low, high)
+                            : ResampleReference::fixedBicubic(in, w, h, low, high);
+             }});
+    }
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        families.push_back(
+            {"8-bit",
+             {1},
+             [](const Zeb2DImagePtr& image, int32_t w, int32_t h, int32_t) {
+                 return Op(new Zeb8bitResampleOp(image, w, h, ZebResamplingType::BILINEAR, 16));
+             },
+             [](const RefImage<T>& in, int32_t w, int32_t h, int32_t) {
+                 return in.width == w && in.height == h
+                            ? in
+                            : ResampleReference::eightBit(in, w, h, in.bands);
+             }});
+        families.push_back(
+            {"MMX",
+             {0, 1, 2},
+             [](const Zeb2DImagePtr& image, int32_t w, int32_t h, int32_t type) {
+                 return Op(new ZebResampleOpU8P3Mmx(
+                     image, w, h, static_cast<ZebResamplingType::Enum>(type), 0, 255));
+             },
+             [](const RefImage<T>& in, int32_t w, int32_t h, int32_t type) {
+                 if (in.width == w && in.height == h)
+                     return in;
+                 return type == ZebResamplingType::NEAREST ? ResampleReference::nearest(in, w, h)
+                        : type == ZebResamplingType::BILINEAR
+                            ? ResampleReference::mmxBilinear(in, w, h)
+                            : ResampleReference::mmxBicubic(in, w, h);
+             }});
+    }
+    struct Shape {
+        int32_t inWidth, inHeight, outWidth, outHeight, inBands, outBands;
+    };
+    const Shape shapes[] = {
+        {5, 3, 9, 4, 1, 3}, {9, 7, 4, 3, 3, 4}, {6, 4, 6, 4, 2, 3}, {7, 5, 7, 5, 3, 4}};
+    uint32_t seed = 40;
+    for (const Family& family : families) {
+        for (const Shape& s : shapes) {
+            RefImage<T> in = randomImage<T>(s.inWidth, s.inHeight, s.inBands, seed++);
+            for (int32_t type : family.types) {
+                for (ZebLayout layout :
+                     {ZebLayout::PIXEL_INTERLEAVED, ZebLayout::BAND_SEQUENTIAL}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << element << ", " << family.name << ", type " << type << ", "
+                                 << s.inWidth << "x" << s.inHeight << "x" << s.inBands << " to "
+                                 << s.outWidth << "x" << s.outHeight << "x" << s.outBands
+                                 << ", layout " << layout.value());
+                    const RefImage<T> expected =
+                        withBands(family.model(in, s.outWidth, s.outHeight, type), s.outBands);
+                    Op op = family.make(callerImage(in, ZebLayout::PIXEL_INTERLEAVED, 4, 2),
+                                        s.outWidth, s.outHeight, type);
+                    for (const Tiling& tiling : {kTilings[0], kTilings[2]})
+                        expectOutput(*op, expected, tiling, layout);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ZebResampleOpBaseTest, ExtraOutputBandsRepeatTheLastInEveryOp) {
+    expectExtraBandsRepeatTheLast<unsigned char>("8-bit");
+    expectExtraBandsRepeatTheLast<short int>("16-bit");
+    expectExtraBandsRepeatTheLast<float>("float");
 }
 
 } // namespace

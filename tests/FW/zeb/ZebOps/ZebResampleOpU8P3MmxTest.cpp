@@ -8,6 +8,7 @@
 #include "VxcWordPacking.h"
 #include "ZebCoreMiscFunctions.h"
 #include "ZebError.h"
+#include "ZebSimpleDataOrg.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,79 @@ TEST_F(ZebResampleOpU8P3MmxTest, VectorKernelsGiveTheScalarBytes) {
                                               static_cast<size_t>(outWidth) * 7 * in.bands),
                                   0)
                             << "kernel " << static_cast<int>(k);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The vector row paths against the scalar kernels, tile by tile: 3- and
+// 4-byte input pixels (the vertical step's one-load gather), outputs of 3
+// bands in both byte orders (the 12-byte stores, overlapping inside a row),
+// and rows whose every column or row lies on a whole pixel (zero weights,
+// taken through the weighted sum), over every width from 1 to 33, bytes at
+// both ends of the range and random ones.
+TEST_F(ZebResampleOpU8P3MmxTest, VectorRowPathsGiveTheScalarBytesTileByTile) {
+    struct Order {
+        const char* name;
+        int32_t bands[3];
+    };
+    const Order orders[] = {{"bands in order", {0, 1, 2}}, {"bands reversed", {2, 1, 0}}};
+    const Tiling tilings[] = {kTilings[0], kTilings[2], {"5x3", 5, 3}};
+    std::mt19937 random(37);
+    for (int32_t width = 1; width <= 33; ++width) {
+        for (int32_t inBands : {3, 4}) {
+            for (bool ends : {false, true}) {
+                RefImage<unsigned char> in(width, 6, inBands);
+                for (unsigned char& v : in.pixels)
+                    v = ends ? ((random() & 1) ? 255 : 0) : static_cast<unsigned char>(random());
+                struct Size {
+                    int32_t w, h;
+                };
+                // Enlarged; the same width (every column whole); reduced onto
+                // whole pixels when the width allows it.
+                std::vector<Size> sizes = {{2 * width + 1, 11}, {width, 9}};
+                if (width % 3 == 0)
+                    sizes.push_back({width / 3, 6});
+                for (const Size& size : sizes) {
+                    for (int32_t type : {1, 2}) {
+                        Zeb2DImagePtr image = callerImage(in, ZebLayout::PIXEL_INTERLEAVED, 4, 4);
+                        auto scalar = mmxOp(image, size.w, size.h, type);
+                        ASSERT_TRUE(scalar->setKernelForTesting(Kernel::SCALAR));
+                        auto vector = mmxOp(image, size.w, size.h, type);
+                        if (!vector->setKernelForTesting(Kernel::AVX2))
+                            GTEST_SKIP() << "no AVX2 on this processor";
+                        for (const Order& order : orders) {
+                            for (const Tiling& tiling : tilings) {
+                                SCOPED_TRACE(testing::Message()
+                                             << width << "x6x" << inBands << " -> " << size.w << "x"
+                                             << size.h << ", type " << type << ", " << order.name
+                                             << ", tiles " << tiling.name
+                                             << (ends ? ", 0 and 255" : ""));
+                                const int32_t tw = tiling.tileWidth ? tiling.tileWidth : size.w;
+                                const int32_t th = tiling.tileHeight ? tiling.tileHeight : size.h;
+                                for (int32_t ty = 0; ty < size.h; ty += th) {
+                                    for (int32_t tx = 0; tx < size.w; tx += tw) {
+                                        auto run = [&](ZebImageOp& op) {
+                                            ZebSimpleDataOrg plain(tw, th, ZebDataType::UCHAR, 3,
+                                                                   ZebLayout::PIXEL_INTERLEAVED);
+                                            ZebDataOrgPtr org(
+                                                new ZebSimpleDataOrg(plain, 3, order.bands));
+                                            ZebRectBufferPtr out(
+                                                new ZebRectBuffer(org, tx, ty, tw, th));
+                                            std::memset(out->data(), 0xA5,
+                                                        static_cast<size_t>(tw) * th * 3);
+                                            op.process(out, 0);
+                                            return std::vector<unsigned char>(
+                                                out->data(), out->data() + tw * th * 3);
+                                        };
+                                        ASSERT_EQ(run(*vector), run(*scalar))
+                                            << "tile at " << tx << "," << ty;
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
             }
