@@ -142,6 +142,49 @@ PixelSpan StretchVisibleArea(SURFOBJ* psoDest, const RECTL& dest, const CLIPOBJ*
     return area;
 }
 
+namespace {
+
+// A table entry's three bytes as the block holds them (R, G, B: the entry's
+// bits 16, 8 and 0), in the low three bytes of a word in memory order, so a
+// pixel is one 4-byte store that the next pixel's store partly overwrites.
+uint32_t PackedEntry(ULONG entry) {
+    const BYTE bytes[4] = {static_cast<BYTE>(entry >> 16), static_cast<BYTE>(entry >> 8),
+                           static_cast<BYTE>(entry), 0};
+    uint32_t packed;
+    std::memcpy(&packed, bytes, sizeof packed);
+    return packed;
+}
+
+// Writes pixels x0..x1 of a table-indexed row as 3-byte blocks from `out`;
+// `indexOf(x)` is the index of pixel x.
+template <typename IndexOf>
+void TranslateRow(const uint32_t* packed, int64_t x0, int64_t x1, BYTE* out, IndexOf indexOf) {
+    int64_t x = x0;
+    for (; x + 1 < x1; ++x, out += 3)
+        std::memcpy(out, &packed[indexOf(x)], 4);
+    if (x < x1)
+        std::memcpy(out, &packed[indexOf(x)], 3);
+}
+
+// Whether the table turns every 8-bit index i into the grey (i, i, i), as a
+// grey image's table does.
+bool IsGreyRamp(const ULONG* table, ULONG entries) {
+    if (entries < 256)
+        return false;
+    for (ULONG i = 0; i < 256; ++i)
+        if ((table[i] & 0x00FFFFFFu) != i * 0x010101u)
+            return false;
+    return true;
+}
+
+// Each index as three equal bytes: a loop the compiler vectorises.
+void GreyRow(const BYTE* row, int64_t x0, int64_t x1, BYTE* out) {
+    for (int64_t x = x0; x < x1; ++x, out += 3)
+        out[0] = out[1] = out[2] = row[x];
+}
+
+} // namespace
+
 void ConvertSourceToRgb(SURFOBJ* psoSrc, const RECTL& source, BYTE* buffer, XLATEOBJ* pxlo,
                         int32_t width, int32_t height) {
     const SurfacePixels src(psoSrc);
@@ -153,37 +196,44 @@ void ConvertSourceToRgb(SURFOBJ* psoSrc, const RECTL& source, BYTE* buffer, XLAT
     // wholly beside it).
     const int64_t x0 = std::clamp<int64_t>(source.left, 0, src.width());
     const int64_t x1 = std::clamp<int64_t>(int64_t(source.left) + width, x0, src.width());
+    const bool known =
+        format == BMF_24BPP || format == BMF_8BPP || format == BMF_4BPP || format == BMF_1BPP;
+    // Every index a row can hold, those past the table's end giving zero.
+    uint32_t packed[256];
+    for (ULONG i = 0; i < 256; ++i)
+        packed[i] = PackedEntry(i < entries ? table[i] : 0);
+    const bool grey = format == BMF_8BPP && IsGreyRamp(table, entries);
+    const size_t before = static_cast<size_t>(x0 - source.left) * 3;
+    const size_t inside = static_cast<size_t>(x1 - x0) * 3;
     for (int32_t j = 0; j < height; ++j) {
         BYTE* out = buffer + static_cast<size_t>(j) * rowBytes;
-        std::memset(out, 0, rowBytes);
-        const BYTE* row = x0 < x1 ? src.row(int64_t(source.top) + j) : nullptr;
-        if (!row)
-            continue;
-        BYTE* first = out + (x0 - source.left) * 3;
-        if (format == BMF_24BPP) {
-            std::memcpy(first, row + x0 * 3, static_cast<size_t>(x1 - x0) * 3);
+        const BYTE* row = x0 < x1 && known ? src.row(int64_t(source.top) + j) : nullptr;
+        if (!row) {
+            std::memset(out, 0, rowBytes);
             continue;
         }
-        for (int64_t x = x0; x < x1; ++x) {
-            ULONG index = 0;
-            switch (format) {
-            case BMF_1BPP:
-                index = (row[x / 8] >> (7 - x % 8)) & 1;
-                break;
-            case BMF_4BPP:
-                index = (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
-                break;
-            case BMF_8BPP:
-                index = row[x];
-                break;
-            default:
-                continue;
-            }
-            const ULONG entry = index < entries ? table[index] : 0;
-            BYTE* p = first + (x - x0) * 3;
-            p[0] = static_cast<BYTE>(entry >> 16);
-            p[1] = static_cast<BYTE>(entry >> 8);
-            p[2] = static_cast<BYTE>(entry);
+        std::memset(out, 0, before);
+        std::memset(out + before + inside, 0, rowBytes - before - inside);
+        BYTE* first = out + before;
+        switch (format) {
+        case BMF_24BPP:
+            std::memcpy(first, row + x0 * 3, inside);
+            break;
+        case BMF_8BPP:
+            if (grey)
+                GreyRow(row, x0, x1, first);
+            else
+                TranslateRow(packed, x0, x1, first, [row](int64_t x) { return row[x]; });
+            break;
+        case BMF_4BPP:
+            TranslateRow(packed, x0, x1, first, [row](int64_t x) {
+                return (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+            });
+            break;
+        default: // BMF_1BPP
+            TranslateRow(packed, x0, x1, first,
+                         [row](int64_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; });
+            break;
         }
     }
 }
