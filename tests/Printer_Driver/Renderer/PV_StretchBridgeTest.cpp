@@ -180,51 +180,56 @@ TEST_F(StretchBridgeTest, TableSourcesBecomeBlocksInTheEntryByteOrder) {
 TEST_F(StretchBridgeTest, RowsConvertAsEachPixelAlone) {
     constexpr LONG kWidth = 37, kHeight = 3;
     const ULONG formats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_24BPP};
-    for (const ULONG format : formats) {
-        const LONG bitsPerPixel = format == BMF_1BPP   ? 1
-                                  : format == BMF_4BPP ? 4
-                                  : format == BMF_8BPP ? 8
-                                                       : 24;
-        SourceBitmap src(kWidth, kHeight, format, ((kWidth * bitsPerPixel + 31) / 32) * 4);
-        uint32_t seed = 7;
-        for (BYTE& b : src.bits) {
-            seed = seed * 1103515245u + 12345u;
-            b = static_cast<BYTE>(seed >> 16);
-        }
-        // Fewer entries than an 8-bit row's indices: the others give zero.
-        std::vector<ULONG> table;
-        for (ULONG i = 0; i < 200; ++i)
-            table.push_back((i * 0x010203u + 0x00406080u) & 0x00FFFFFFu);
-        src.setTable(table);
-        auto expected = [&](LONG x, LONG y) -> std::vector<BYTE> {
-            if (x < 0 || x >= kWidth || y < 0 || y >= kHeight)
-                return {0, 0, 0};
-            const BYTE* row = src.bits.data() + static_cast<size_t>(y) * src.so.lDelta;
-            if (format == BMF_24BPP)
-                return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-            const ULONG index = format == BMF_8BPP   ? row[x]
-                                : format == BMF_4BPP ? (x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4)
-                                                     : (row[x / 8] >> (7 - x % 8)) & 1;
-            const ULONG entry = index < table.size() ? table[index] : 0;
-            return {static_cast<BYTE>(entry >> 16), static_cast<BYTE>(entry >> 8),
-                    static_cast<BYTE>(entry)};
-        };
-        for (const LONG left : {-3, 0, 1, 2, 3, 5, 7, 9, 30, 40})
-            for (int32_t width = 1; width <= 33; ++width) {
-                SCOPED_TRACE(testing::Message()
-                             << "format " << format << ", left " << left << ", width " << width);
-                const RECTL rect{left, -1, left + width, kHeight + 1};
-                const int32_t height = kHeight + 2;
-                std::vector<BYTE> out(static_cast<size_t>(width) * 3 * height, 0xAA);
-                ConvertSourceToRgb(&src.so, rect, out.data(), &src.xlo, width, height);
-                for (int32_t j = 0; j < height; ++j)
-                    for (int32_t i = 0; i < width; ++i) {
-                        const BYTE* p = out.data() + (static_cast<size_t>(j) * width + i) * 3;
-                        ASSERT_EQ(std::vector<BYTE>(p, p + 3), expected(left + i, j - 1))
-                            << i << "," << j;
-                    }
+    for (const ULONG format : formats)
+        for (const bool greyRamp : {false, true}) {
+            const LONG bitsPerPixel = format == BMF_1BPP   ? 1
+                                      : format == BMF_4BPP ? 4
+                                      : format == BMF_8BPP ? 8
+                                                           : 24;
+            SourceBitmap src(kWidth, kHeight, format, ((kWidth * bitsPerPixel + 31) / 32) * 4);
+            uint32_t seed = 7;
+            for (BYTE& b : src.bits) {
+                seed = seed * 1103515245u + 12345u;
+                b = static_cast<BYTE>(seed >> 16);
             }
-    }
+            // A grey image's table, or one with fewer entries than an 8-bit
+            // row's indices, whose others give zero.
+            std::vector<ULONG> table;
+            for (ULONG i = 0; i < (greyRamp ? 256u : 200u); ++i)
+                table.push_back(greyRamp ? i * 0x010101u
+                                         : (i * 0x010203u + 0x00406080u) & 0x00FFFFFFu);
+            src.setTable(table);
+            auto expected = [&](LONG x, LONG y) -> std::vector<BYTE> {
+                if (x < 0 || x >= kWidth || y < 0 || y >= kHeight)
+                    return {0, 0, 0};
+                const BYTE* row = src.bits.data() + static_cast<size_t>(y) * src.so.lDelta;
+                if (format == BMF_24BPP)
+                    return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+                const ULONG index = format == BMF_8BPP ? row[x]
+                                    : format == BMF_4BPP
+                                        ? (x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4)
+                                        : (row[x / 8] >> (7 - x % 8)) & 1;
+                const ULONG entry = index < table.size() ? table[index] : 0;
+                return {static_cast<BYTE>(entry >> 16), static_cast<BYTE>(entry >> 8),
+                        static_cast<BYTE>(entry)};
+            };
+            for (const LONG left : {-3, 0, 1, 2, 3, 5, 7, 9, 30, 40})
+                for (int32_t width = 1; width <= 33; ++width) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "format " << format << (greyRamp ? ", grey table" : "")
+                                 << ", left " << left << ", width " << width);
+                    const RECTL rect{left, -1, left + width, kHeight + 1};
+                    const int32_t height = kHeight + 2;
+                    std::vector<BYTE> out(static_cast<size_t>(width) * 3 * height, 0xAA);
+                    ConvertSourceToRgb(&src.so, rect, out.data(), &src.xlo, width, height);
+                    for (int32_t j = 0; j < height; ++j)
+                        for (int32_t i = 0; i < width; ++i) {
+                            const BYTE* p = out.data() + (static_cast<size_t>(j) * width + i) * 3;
+                            ASSERT_EQ(std::vector<BYTE>(p, p + 3), expected(left + i, j - 1))
+                                << i << "," << j;
+                        }
+                }
+        }
 }
 
 TEST_F(StretchBridgeTest, SourceRectangleIsTakenFromItsCorner) {
