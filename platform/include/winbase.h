@@ -83,6 +83,13 @@ VXPLATFORM_API BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE 
                                     PHANDLE target, DWORD access, BOOL inherit, DWORD options);
 VXPLATFORM_API void Sleep(DWORD milliseconds);
 
+// ---- thread-local slots ---------------------------------------------------
+#define TLS_OUT_OF_INDEXES 0xFFFFFFFFu
+VXPLATFORM_API DWORD TlsAlloc();
+VXPLATFORM_API BOOL TlsFree(DWORD index);
+VXPLATFORM_API LPVOID TlsGetValue(DWORD index);
+VXPLATFORM_API BOOL TlsSetValue(DWORD index, LPVOID value);
+
 // ---- version and system information -------------------------------------
 #define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1

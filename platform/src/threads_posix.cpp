@@ -240,6 +240,39 @@ void Sleep(DWORD milliseconds) {
     usleep(static_cast<useconds_t>(milliseconds) * 1000);
 }
 
+// Thread-local slots are the system's thread keys: unlike a module's own
+// thread-local variables they stay sound across a module's load and unload.
+DWORD TlsAlloc() {
+    pthread_key_t key;
+    if (pthread_key_create(&key, nullptr) != 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return TLS_OUT_OF_INDEXES;
+    }
+    return static_cast<DWORD>(key);
+}
+
+BOOL TlsFree(DWORD index) {
+    if (index == TLS_OUT_OF_INDEXES || pthread_key_delete(static_cast<pthread_key_t>(index)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LPVOID TlsGetValue(DWORD index) {
+    SetLastError(ERROR_SUCCESS);
+    return pthread_getspecific(static_cast<pthread_key_t>(index));
+}
+
+BOOL TlsSetValue(DWORD index, LPVOID value) {
+    if (index == TLS_OUT_OF_INDEXES ||
+        pthread_setspecific(static_cast<pthread_key_t>(index), value) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void VxPlatformFailThreadStartsForTesting(int count, int error) {
     std::lock_guard<std::mutex> lock(g_failMutex);
     g_failCount = count;

@@ -22,6 +22,27 @@ TEST(LastError, IsPerThread) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+TEST(ThreadLocalSlots, HoldAValuePerThreadUntilFreed) {
+    const DWORD slot = TlsAlloc();
+    ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
+    int mine = 1, theirs = 2;
+    EXPECT_EQ(TlsGetValue(slot), nullptr);
+    ASSERT_TRUE(TlsSetValue(slot, &mine));
+    void* seenThere = &mine;
+    std::thread other([&] {
+        seenThere = TlsGetValue(slot);
+        TlsSetValue(slot, &theirs);
+    });
+    other.join();
+    EXPECT_EQ(seenThere, nullptr);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(TlsGetValue(slot), &mine);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(TlsFree(slot));
+    EXPECT_FALSE(TlsFree(TLS_OUT_OF_INDEXES));
+    EXPECT_FALSE(TlsSetValue(TLS_OUT_OF_INDEXES, &mine));
+}
+
 TEST(FormatMessageW, AllocatesSystemTextsWithTheirLineEnd) {
     LPWSTR text = nullptr;
     DWORD n = FormatMessageW(

@@ -36,34 +36,46 @@ std::string cellText(const char* what, int32_t column, int32_t row) {
 // or the container throws.
 class NoProgressScope {
 public:
-    explicit NoProgressScope(const Zeb2DImage* image) : m_image(image), m_outer(s_innermost) {
-        s_innermost = this;
+    explicit NoProgressScope(const Zeb2DImage* image) : m_image(image), m_outer(innermost()) {
+        TlsSetValue(slot(), this);
     }
-    ~NoProgressScope() { s_innermost = m_outer; }
+    ~NoProgressScope() { TlsSetValue(slot(), const_cast<NoProgressScope*>(m_outer)); }
     NoProgressScope(const NoProgressScope&) = delete;
     NoProgressScope& operator=(const NoProgressScope&) = delete;
 
     static bool covers(const Zeb2DImage* image) {
-        for (const NoProgressScope* scope = s_innermost; scope; scope = scope->m_outer)
+        for (const NoProgressScope* scope = innermost(); scope; scope = scope->m_outer)
             if (scope->m_image == image)
                 return true;
         return false;
     }
 
 private:
-    static thread_local const NoProgressScope* s_innermost;
+    // The thread's innermost scope sits in a system thread-local slot: a
+    // loaded module's own thread-local variables do not outlive its unload
+    // cleanly (the leak checker's walk of them at exit faults).
+    struct Slot {
+        DWORD index = TlsAlloc();
+        ~Slot() { TlsFree(index); }
+    };
+    static DWORD slot() {
+        static const Slot s_slot;
+        return s_slot.index;
+    }
+    static const NoProgressScope* innermost() {
+        return static_cast<const NoProgressScope*>(TlsGetValue(slot()));
+    }
+
     const Zeb2DImage* m_image;
     const NoProgressScope* m_outer;
 };
-
-thread_local const NoProgressScope* NoProgressScope::s_innermost = nullptr;
 
 // Holds a lock only when it was free.
 class TryLockScope {
 public:
     explicit TryLockScope(VxcMutex& mutex)
         : m_section(TryEnterCriticalSection(mutex.criticalSection()) ? mutex.criticalSection()
-                                                                      : nullptr) {}
+                                                                     : nullptr) {}
     ~TryLockScope() {
         if (m_section)
             LeaveCriticalSection(m_section);
@@ -614,8 +626,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                     // itself (hold-all-tiles): a holder on another thread may
                     // be reading its pixels.
                     const int32_t most = m_holdAllTiles ? 2 : 1;
-                    if (ZebTilePtr found = findCountedTile(c, r);
-                        found && holdersOf(*found) > most)
+                    if (ZebTilePtr found = findCountedTile(c, r); found && holdersOf(*found) > most)
                         return false;
                     held = createTile(c, r);
                     if (!held || !buffer->dataOrg() ||
@@ -701,8 +712,7 @@ bool Zeb2DImage::fillRWBuffer(const ZebRectBufferPtr& buffer, bool copyAllowed) 
                 ZebTilePtr tt = it.createTile();
                 if (!tt)
                     return;
-                if (tt->testFlags(ZebRenderedItem::COMPUTED) || holdersOf(*tt) > 2 ||
-                    !canFill) {
+                if (tt->testFlags(ZebRenderedItem::COMPUTED) || holdersOf(*tt) > 2 || !canFill) {
                     char text[64];
                     snprintf(text, sizeof text, "Yes, tile_x=%d tile_y=%d", it.column(), it.row());
                     state = text;
