@@ -125,7 +125,8 @@ void ZebMemorySinkOperation::splitRequest(const ZebDataDescPtr& descriptor,
 }
 
 void ZebMemorySinkOperation::generateItemDependencies(ZebSmartRenderedItemVector& items) {
-    m_directTiles.clear();
+    // Held until postRender, also over a second call in one render (a sink
+    // given twice to the multi-sink render).
     ZebInputRgnSink::generateItemDependencies(items);
     if (!isThreaded())
         return;

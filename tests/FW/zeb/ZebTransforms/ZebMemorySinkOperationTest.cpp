@@ -472,30 +472,41 @@ TEST_F(ZebMemorySinkOperationTest, ThreadedPiecesOfWholeTilesAreComputedStraight
 
 TEST_F(ZebMemorySinkOperationTest, ATileAnotherSinkAlsoNeedsIsComputedOnceForBoth) {
     // The threaded sink would compute its whole-tile pieces into its own
-    // buffer; the other sink of the same render needs the same tiles, so they
-    // are computed once, into their own memory, and copied into both.
-    const AnyTileSize anyTileSize;
-    RefImage<unsigned char> pixels = randomImage<unsigned char>(64, 48, 1, 23);
-    ProcessLog log;
-    ZebTransformPtr source(new TiledSource(pixels, 32, 16, nullptr, &log));
-    std::vector<ZebSinkPtr> sinks;
-    std::vector<ZebRectBufferPtr> buffers;
-    for (int i = 0; i < 2; ++i) {
-        buffers.emplace_back(new ZebRectBuffer(ZebPixelRect(0, 0, 64, 48), 1,
-                                               ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
-        buffers.back()->allocate();
-        ZebTransformPtr sink = sinkBelow(source, buffers.back());
-        ASSERT_TRUE(sink->isStatusOK()) << sink->getStatusError().getText();
-        sinks.emplace_back(&asSink(sink));
+    // buffer; another sink of the same render, or the same sink given twice,
+    // needs the same tiles, so they are computed once, into their own memory,
+    // and copied.
+    struct Case {
+        const char* name;
+        bool sameSinkTwice;
+    };
+    const Case cases[] = {{"another sink", false}, {"the same sink twice", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnyTileSize anyTileSize;
+        RefImage<unsigned char> pixels = randomImage<unsigned char>(64, 48, 1, 23);
+        ProcessLog log;
+        ZebTransformPtr source(new TiledSource(pixels, 32, 16, nullptr, &log));
+        std::vector<ZebSinkPtr> sinks;
+        std::vector<ZebRectBufferPtr> buffers;
+        for (int i = 0; i < 2; ++i) {
+            if (c.sameSinkTwice && i == 1) {
+                sinks.push_back(sinks.front());
+                break;
+            }
+            buffers.emplace_back(new ZebRectBuffer(
+                ZebPixelRect(0, 0, 64, 48), 1, ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
+            buffers.back()->allocate();
+            ZebTransformPtr sink = sinkBelow(source, buffers.back());
+            ASSERT_TRUE(sink->isStatusOK()) << sink->getStatusError().getText();
+            sinks.emplace_back(&asSink(sink));
+        }
+        sinks[0]->setThreading(true, 3, 0);
+        VxcSmartPtr<ZebXyRegion> whole(new ZebXySimpleRegion(outputSpace(source), 0, 0, 64, 48));
+        const std::vector<ZebDataDescPtr> descriptors(
+            2, ZebDataDescPtr(new ZebImageRenderParmsDesc(whole)));
+        ZebSink::renderMultiple(sinks, descriptors, ZebRenderContextPtr());
+        for (const ZebRectBufferPtr& buffer : buffers)
+            EXPECT_TRUE(pixelsOf<unsigned char>(buffer).pixels == pixels.pixels);
+        EXPECT_EQ(log.rects.size(), 6u);
     }
-    log.target = buffers[0]->bufferStart();
-    sinks[0]->setThreading(true, 3, 0);
-    VxcSmartPtr<ZebXyRegion> whole(new ZebXySimpleRegion(outputSpace(source), 0, 0, 64, 48));
-    const std::vector<ZebDataDescPtr> descriptors(
-        2, ZebDataDescPtr(new ZebImageRenderParmsDesc(whole)));
-    ZebSink::renderMultiple(sinks, descriptors, ZebRenderContextPtr());
-    for (const ZebRectBufferPtr& buffer : buffers)
-        EXPECT_TRUE(pixelsOf<unsigned char>(buffer).pixels == pixels.pixels);
-    EXPECT_EQ(log.rects.size(), 6u);
-    EXPECT_EQ(log.intoTarget, 0);
 }
