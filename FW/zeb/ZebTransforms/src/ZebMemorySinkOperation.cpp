@@ -10,6 +10,7 @@
 #include "ZebCoreMiscFunctions.h"
 #include "ZebDataOrg.h"
 #include "ZebError.h"
+#include "ZebSmartRenderedItemVector.h"
 
 #include "VxcMutex.h"
 #include "VxcTypeName.h"
@@ -121,6 +122,38 @@ void ZebMemorySinkOperation::splitRequest(const ZebDataDescPtr& descriptor,
                 static_cast<uint32_t>(std::max(pieceHeight, 0)), *region, regions);
     // The pieces fill disjoint parts of the buffer, in any order.
     setChainItems(false);
+}
+
+void ZebMemorySinkOperation::generateItemDependencies(ZebSmartRenderedItemVector& items) {
+    // Held until postRender, also over a second call in one render (a sink
+    // given twice to the multi-sink render).
+    ZebInputRgnSink::generateItemDependencies(items);
+    if (!isThreaded())
+        return;
+    for (int32_t i = 0; i < items.size(); ++i) {
+        ZebRenderedItemPtr item = items.item(i);
+        auto* piece = dynamic_cast<ZebInputRgnSinkRenderedItem*>(item.get());
+        if (!piece || !piece->getRegion() || item->dependencies().size() != 1)
+            continue;
+        ZebRenderedItemPtr dependency = item->dependencies().item(0);
+        ZebTilePtr tile(dynamic_cast<ZebTile*>(dependency.get()));
+        // A computed tile is copied; a piece of part of a tile, or of
+        // several, leaves the tile to be computed whole, once, before it.
+        if (!tile || tile->testFlags(ZebRenderedItem::COMPUTED) ||
+            !(tile->rect() == piece->getRegion()->pixelRect()))
+            continue;
+        m_directTiles.push_back(tile);
+        item->dependencies().remove(tile.get());
+        const ZebSmartRenderedItemVector upstream = tile->dependencySnapshot();
+        for (int32_t j = 0; j < upstream.size(); ++j)
+            if (ZebRenderedItemPtr needed = upstream.item(j))
+                item->dependencies().add(needed.get());
+    }
+}
+
+void ZebMemorySinkOperation::postRender() {
+    m_directTiles.clear();
+    ZebInputRgnSink::postRender();
 }
 
 void ZebMemorySinkOperation::renderItem(ZebSinkRenderedItem& item) {

@@ -14,6 +14,7 @@
 #include "ZebTransformRegistryEntry.h"
 
 #include "ZebRectBuffer.h"
+#include "ZebTile.h"
 
 #include "VxcSmartPtr.h"
 
@@ -47,6 +48,15 @@ public:
     // not chained.
     void splitRequest(const ZebDataDescPtr& descriptor,
                       std::vector<ZebXyRegionPtr>& regions) override;
+    // The image sink's dependencies; in a threaded render, a piece that is
+    // exactly one upstream tile not yet computed depends on that tile's own
+    // dependencies instead, so that its fill computes the tile straight into
+    // the buffer on the piece's worker rather than into memory of the tile's
+    // that the fill then copies. The sink holds such a tile until the render
+    // ends, so the fill sees the same holders as on the one-thread road.
+    void generateItemDependencies(ZebSmartRenderedItemVector& items) override;
+    // Lets the tiles held for the render go, then the sink's postRender.
+    void postRender() override;
     // The operation's setup; a held buffer must have the input's element
     // type and band count (600, the band-count message replacing the other).
     void setupTransform() override;
@@ -61,6 +71,9 @@ private:
     void createBuffer(const ZebDataDescPtr& request);
 
     ZebRectBufferPtr m_buffer;
+    // The tiles whose pieces compute them straight into the buffer, for one
+    // render; filled before any worker starts, emptied after they end.
+    std::vector<ZebTilePtr> m_directTiles;
 };
 
 // "MemSink", numbers 1 and 3; made at load. Its sinks have no input and no

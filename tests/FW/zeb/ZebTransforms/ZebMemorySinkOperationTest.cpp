@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -64,18 +67,51 @@ private:
     ProcessGate& m_gate;
 };
 
+// What the ops of a source computed: each rectangle, and whether it was
+// computed straight into the memory of `target` (a sink's buffer).
+struct ProcessLog {
+    std::mutex mutex;
+    const unsigned char* target = nullptr;
+    std::vector<ZebPixelRect> rects;
+    int32_t intoTarget = 0;
+
+    // Under the log's lock: the fixture's op counts its calls unguarded.
+    template <class Process> void record(const ZebRectBuffer& buffer, Process&& process) {
+        const std::lock_guard<std::mutex> hold(mutex);
+        process();
+        rects.push_back(buffer.rect());
+        if (target && buffer.bufferStart() == target)
+            ++intoTarget;
+    }
+};
+
+class LoggedOp final : public CallerBufferOp<unsigned char> {
+public:
+    LoggedOp(RefImage<unsigned char>& pixels, int32_t tileWidth, int32_t tileHeight,
+             ProcessLog& log)
+        : CallerBufferOp<unsigned char>(pixels, ZebLayout::PIXEL_INTERLEAVED, tileWidth,
+                                        tileHeight),
+          m_log(log) {}
+    void process(const ZebRectBufferPtr& buffer, int32_t band) override {
+        m_log.record(*buffer, [&] { CallerBufferOp<unsigned char>::process(buffer, band); });
+    }
+
+private:
+    ProcessLog& m_log;
+};
+
 // An 8-bit image served in tiles of the chosen size, its ops held at a gate
-// when one is given.
+// or logged when one is given.
 class TiledSource final : public ZebOperation {
 public:
     TiledSource(RefImage<unsigned char>& pixels, int32_t tileWidth, int32_t tileHeight,
-                ProcessGate* gate = nullptr)
+                ProcessGate* gate = nullptr, ProcessLog* log = nullptr)
         : ZebOperation(nullptr, "out"), m_pixels(pixels), m_tileWidth(tileWidth),
-          m_tileHeight(tileHeight), m_gate(gate) {}
+          m_tileHeight(tileHeight), m_gate(gate), m_log(log) {}
     TiledSource(const TiledSource& other)
         : VxcRefCount<VxcMutex>(), ZebTransform(other), ZebOperation(other),
           m_pixels(other.m_pixels), m_tileWidth(other.m_tileWidth),
-          m_tileHeight(other.m_tileHeight), m_gate(other.m_gate) {}
+          m_tileHeight(other.m_tileHeight), m_gate(other.m_gate), m_log(other.m_log) {}
 
     ZebTransformPtr clone() const override { return ZebTransformPtr(new TiledSource(*this)); }
     void setupTransform() override {
@@ -91,6 +127,8 @@ public:
     ZebImageOpPtr createOp(const ZebTileId&, int32_t) override {
         if (m_gate)
             return ZebImageOpPtr(new GatedOp(m_pixels, m_tileWidth, m_tileHeight, *m_gate));
+        if (m_log)
+            return ZebImageOpPtr(new LoggedOp(m_pixels, m_tileWidth, m_tileHeight, *m_log));
         return ZebImageOpPtr(new CallerBufferOp<unsigned char>(
             m_pixels, ZebLayout::PIXEL_INTERLEAVED, m_tileWidth, m_tileHeight));
     }
@@ -100,6 +138,7 @@ private:
     int32_t m_tileWidth;
     int32_t m_tileHeight;
     ProcessGate* m_gate;
+    ProcessLog* m_log;
 };
 
 ZebTransformPtr sinkBelow(const ZebTransformPtr& input, const ZebRectBufferPtr& buffer = nullptr) {
@@ -331,4 +370,143 @@ TEST_F(ZebMemorySinkOperationTest, PiecesOverAResampleAreItsOwnTilesNotTheSource
     EXPECT_EQ(regions.front()->pixelRect(), ZebPixelRect(0, 0, tile, tile));
     EXPECT_EQ(regions.back()->pixelRect(),
               ZebPixelRect(3 * tile, 2 * tile, 1000 - 3 * tile, 700 - 2 * tile));
+}
+
+namespace {
+
+// Tiles below the layer's minimum size, for the life of the scope.
+struct AnyTileSize {
+    const int32_t width = ZebBaseLayerSettings::minTileWidth;
+    const int32_t height = ZebBaseLayerSettings::minTileHeight;
+    AnyTileSize() { ZebBaseLayerSettings::minTileWidth = ZebBaseLayerSettings::minTileHeight = 1; }
+    ~AnyTileSize() {
+        ZebBaseLayerSettings::minTileWidth = width;
+        ZebBaseLayerSettings::minTileHeight = height;
+    }
+};
+
+} // namespace
+
+TEST_F(ZebMemorySinkOperationTest, ThreadedPiecesOfWholeTilesAreComputedStraightIntoTheBuffer) {
+    const AnyTileSize anyTileSize;
+    // A piece that is exactly one tile (the pieces start on the grid) is
+    // computed into its place in the buffer; the others come from tiles
+    // computed whole first. Either way every tile the request covers is
+    // computed once.
+    struct Case {
+        const char* name;
+        int32_t tileWidth, tileHeight;
+        ZebPixelRect request;              // in the 90 x 70 image
+        int32_t bufferWidth, bufferHeight; // the caller's buffer
+    };
+    const Case cases[] = {
+        {"tiles dividing the image", 30, 35, {0, 0, 90, 70}, 90, 70},
+        {"tiles not dividing it", 32, 24, {0, 0, 90, 70}, 90, 70},
+        {"one tile", 90, 70, {0, 0, 90, 70}, 90, 70},
+        {"one-pixel tiles", 1, 1, {0, 0, 12, 9}, 12, 9},
+        {"tiles larger than the image", 128, 128, {0, 0, 90, 70}, 90, 70},
+        {"offset on the grid", 16, 16, {32, 16, 58, 54}, 58, 54},
+        {"offset off the grid", 16, 16, {5, 3, 60, 50}, 60, 50},
+        {"request smaller than a tile", 64, 64, {10, 10, 30, 20}, 30, 20},
+        {"buffer cutting the request on the grid", 16, 16, {0, 0, 90, 70}, 48, 32},
+        {"buffer cutting the request off the grid", 16, 16, {0, 0, 90, 70}, 50, 41},
+        {"buffer larger than the request", 20, 20, {20, 40, 40, 30}, 64, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefImage<unsigned char> pixels = randomImage<unsigned char>(90, 70, 1, 17);
+        ProcessLog log;
+        ZebTransformPtr source(new TiledSource(pixels, c.tileWidth, c.tileHeight, nullptr, &log));
+        ZebRectBufferPtr buffer(new ZebRectBuffer(ZebPixelRect(0, 0, c.bufferWidth, c.bufferHeight),
+                                                  1, ZebLayout::PIXEL_INTERLEAVED,
+                                                  ZebDataType::UCHAR));
+        std::memset(buffer->data(), 0xA5, static_cast<size_t>(c.bufferWidth) * c.bufferHeight);
+        log.target = buffer->bufferStart();
+        ZebTransformPtr sink = sinkBelow(source, buffer);
+        ASSERT_TRUE(sink->isStatusOK()) << sink->getStatusError().getText();
+        asSink(sink).setThreading(true, 4, 0);
+        VxcSmartPtr<ZebXyRegion> region(new ZebXySimpleRegion(
+            outputSpace(source), c.request.x, c.request.y, c.request.width, c.request.height));
+        asSink(sink).render(ZebDataDescPtr(new ZebImageRenderParmsDesc(region)),
+                            zebDefaultRenderContext);
+
+        // The pixels of the request, cut to the buffer.
+        const ZebPixelRect cut(c.request.x, c.request.y, std::min(c.request.width, c.bufferWidth),
+                               std::min(c.request.height, c.bufferHeight));
+        ASSERT_EQ(buffer->rect(), cut);
+        int mismatches = 0;
+        for (int32_t y = 0; y < cut.height; ++y)
+            for (int32_t x = 0; x < cut.width; ++x)
+                mismatches +=
+                    buffer->data()[y * c.bufferWidth + x] != pixels(cut.x + x, cut.y + y, 0);
+        EXPECT_EQ(mismatches, 0);
+
+        // Every tile the cut request meets, once; the pieces that are whole
+        // tiles, straight into the buffer.
+        std::vector<ZebPixelRect> want;
+        int32_t wholeTiles = 0;
+        for (int32_t ty = 0; ty < 70; ty += c.tileHeight)
+            for (int32_t tx = 0; tx < 90; tx += c.tileWidth) {
+                const ZebPixelRect tile(tx, ty, std::min(c.tileWidth, 90 - tx),
+                                        std::min(c.tileHeight, 70 - ty));
+                ZebPixelRect meet;
+                cut.intersect(tile, meet);
+                if (meet.width <= 0 || meet.height <= 0)
+                    continue;
+                want.push_back(tile);
+                const bool onGrid =
+                    (tx - cut.x) % c.tileWidth == 0 && (ty - cut.y) % c.tileHeight == 0;
+                if (onGrid && meet == tile)
+                    ++wholeTiles;
+            }
+        const auto order = [](const ZebPixelRect& a, const ZebPixelRect& b) {
+            return std::tie(a.y, a.x, a.width, a.height) < std::tie(b.y, b.x, b.width, b.height);
+        };
+        std::vector<ZebPixelRect> got = log.rects;
+        std::sort(got.begin(), got.end(), order);
+        std::sort(want.begin(), want.end(), order);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(log.intoTarget, wholeTiles);
+    }
+}
+
+TEST_F(ZebMemorySinkOperationTest, ATileAnotherSinkAlsoNeedsIsComputedOnceForBoth) {
+    // The threaded sink would compute its whole-tile pieces into its own
+    // buffer; another sink of the same render, or the same sink given twice,
+    // needs the same tiles, so they are computed once, into their own memory,
+    // and copied.
+    struct Case {
+        const char* name;
+        bool sameSinkTwice;
+    };
+    const Case cases[] = {{"another sink", false}, {"the same sink twice", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnyTileSize anyTileSize;
+        RefImage<unsigned char> pixels = randomImage<unsigned char>(64, 48, 1, 23);
+        ProcessLog log;
+        ZebTransformPtr source(new TiledSource(pixels, 32, 16, nullptr, &log));
+        std::vector<ZebSinkPtr> sinks;
+        std::vector<ZebRectBufferPtr> buffers;
+        for (int i = 0; i < 2; ++i) {
+            if (c.sameSinkTwice && i == 1) {
+                sinks.push_back(sinks.front());
+                break;
+            }
+            buffers.emplace_back(new ZebRectBuffer(
+                ZebPixelRect(0, 0, 64, 48), 1, ZebLayout::PIXEL_INTERLEAVED, ZebDataType::UCHAR));
+            buffers.back()->allocate();
+            ZebTransformPtr sink = sinkBelow(source, buffers.back());
+            ASSERT_TRUE(sink->isStatusOK()) << sink->getStatusError().getText();
+            sinks.emplace_back(&asSink(sink));
+        }
+        sinks[0]->setThreading(true, 3, 0);
+        VxcSmartPtr<ZebXyRegion> whole(new ZebXySimpleRegion(outputSpace(source), 0, 0, 64, 48));
+        const std::vector<ZebDataDescPtr> descriptors(
+            2, ZebDataDescPtr(new ZebImageRenderParmsDesc(whole)));
+        ZebSink::renderMultiple(sinks, descriptors, ZebRenderContextPtr());
+        for (const ZebRectBufferPtr& buffer : buffers)
+            EXPECT_TRUE(pixelsOf<unsigned char>(buffer).pixels == pixels.pixels);
+        EXPECT_EQ(log.rects.size(), 6u);
+    }
 }
