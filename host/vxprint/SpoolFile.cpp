@@ -1,5 +1,7 @@
 #include "SpoolFile.h"
 
+#include <vxplatform/files.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -135,36 +137,6 @@ void removeLeftovers(const std::string& folder) {
         ::close(fd);
     }
     closedir(dir);
-}
-
-// The process's file-creation mask, read without changing it (umask()
-// changes it for a moment).
-mode_t currentUmask() {
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[128];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status))
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
-        if (found)
-            return static_cast<mode_t>(mask);
-    }
-    const mode_t mask = umask(022);
-    umask(mask);
-    return mask;
-}
-
-// The finished file takes the access of the file it replaces, or a new
-// file's; false with errno when its mode cannot be set.
-bool giveAccess(int fd, const std::string& target) {
-    struct stat info;
-    if (stat(target.c_str(), &info) != 0)
-        return fchmod(fd, 0666 & ~currentUmask()) == 0;
-    // The permission bits only: a spool is data, never a set-id program.
-    if (fchown(fd, info.st_uid, info.st_gid) != 0)
-        (void)!fchown(fd, static_cast<uid_t>(-1), info.st_gid);
-    return fchmod(fd, info.st_mode & 0777) == 0;
 }
 
 // The folder of a path ("." when it names none) and its last name.
@@ -348,7 +320,7 @@ bool SpoolFile::commit(std::string& error) {
         return error = m_output + ": the spool file is not open", false;
     if (flush() && fsync(m_fd) != 0)
         fail(std::strerror(errno));
-    if (!failed() && !giveAccess(m_fd, m_target))
+    if (!failed() && VxPlatformGiveDescriptorAccessOf(m_fd, m_target.c_str()) != 0)
         fail(std::strerror(errno));
     std::string naming;
     if (!failed() && m_unnamed && !nameUnnamed(naming)) {

@@ -46,6 +46,24 @@ mode_t currentUmask() {
 
 } // namespace
 
+int VxPlatformGiveDescriptorAccessOf(int fd, const char* model) {
+    if (fd < 0 || !model) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat target;
+    if (stat(model, &target) == 0) {
+        // The permission bits only: a replacement is never made a set-id
+        // program because the file it replaces was one.
+        if (fchown(fd, target.st_uid, target.st_gid) != 0)
+            (void)!fchown(fd, static_cast<uid_t>(-1), target.st_gid); // a group of ours, at least
+        return fchmod(fd, target.st_mode & 0777);
+    }
+    if (errno == ENOENT)
+        return fchmod(fd, 0666 & ~currentUmask());
+    return -1;
+}
+
 int VxPlatformGiveAccessOf(const WCHAR* file, const WCHAR* model) {
     if (!file || !model) {
         errno = EINVAL;
@@ -57,19 +75,7 @@ int VxPlatformGiveAccessOf(const WCHAR* file, const WCHAR* model) {
     const int fd = open(mappedFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat target;
-    int result = 0;
-    if (stat(mappedModel.c_str(), &target) == 0) {
-        // The permission bits only: a replacement is never made a set-id
-        // program because the file it replaces was one.
-        if (fchown(fd, target.st_uid, target.st_gid) != 0)
-            (void)!fchown(fd, static_cast<uid_t>(-1), target.st_gid); // a group of ours, at least
-        result = fchmod(fd, target.st_mode & 0777);
-    } else if (errno == ENOENT) {
-        result = fchmod(fd, 0666 & ~currentUmask());
-    } else {
-        result = -1;
-    }
+    const int result = VxPlatformGiveDescriptorAccessOf(fd, mappedModel.c_str());
     const int error = errno;
     close(fd);
     errno = error;

@@ -11,3 +11,7 @@
 // group. When nothing is at `model`, 0666 less the process's umask, as a
 // plain create would. 0, or -1 with errno.
 VXPLATFORM_API int VxPlatformGiveAccessOf(const WCHAR* file, const WCHAR* model);
+
+// The same for an open file (one without a name yet, say); `model` is a path
+// of this system, not mapped.
+VXPLATFORM_API int VxPlatformGiveDescriptorAccessOf(int fd, const char* model);
