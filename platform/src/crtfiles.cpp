@@ -109,14 +109,10 @@ int tmpnam_s(char* buffer, size_t size) {
     return 0;
 }
 
-int _stat(const char* path, struct _stat* buffer) {
-    if (!buffer) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::string mapped;
-    if (!mapNarrow(path, mapped))
-        return -1;
+namespace {
+
+// The status of a path already mapped to this system's form.
+int statMapped(const std::string& mapped, struct _stat* buffer) {
     struct stat info;
     if (stat(mapped.c_str(), &info) != 0)
         return -1;
@@ -125,20 +121,24 @@ int _stat(const char* path, struct _stat* buffer) {
     return 0;
 }
 
+} // namespace
+
+int _stat(const char* path, struct _stat* buffer) {
+    if (!buffer) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string mapped;
+    return mapNarrow(path, mapped) ? statMapped(mapped, buffer) : -1;
+}
+
 int _wstat(const WCHAR* path, struct _stat* buffer) {
     if (!buffer) {
         errno = EINVAL;
         return -1;
     }
     std::string mapped;
-    if (!mapWide(path, mapped))
-        return -1;
-    struct stat info;
-    if (stat(mapped.c_str(), &info) != 0)
-        return -1;
-    buffer->st_mode = info.st_mode;
-    buffer->st_size = info.st_size;
-    return 0;
+    return mapWide(path, mapped) ? statMapped(mapped, buffer) : -1;
 }
 
 int _wremove(const WCHAR* path) {

@@ -37,6 +37,24 @@ const std::string kMemoryLimit;
 const std::string kMemoryLimit = "ulimit -v 2000000; ";
 #endif
 
+// Writes a spool file: the job header text, then records of a head and a
+// payload.
+class SpoolWriter {
+public:
+    explicit SpoolWriter(const fs::path& path) : m_out(path, std::ios::binary) {
+        m_out << "\x1bMndTESSERA V001.00100000020545072696E74657242696E496E74656C";
+    }
+    void record(const char* head, const std::string& payload) {
+        const auto length = static_cast<int64_t>(payload.size());
+        m_out << '\x1b' << head;
+        m_out.write(reinterpret_cast<const char*>(&length), 8);
+        m_out << payload;
+    }
+
+private:
+    std::ofstream m_out;
+};
+
 struct ChildRun {
     bool finished = false; // false: killed at the time limit
     int status = 0;        // as waitpid gives it
@@ -291,20 +309,13 @@ TEST_F(HostileInputsTest, ListingKeepsNoRecordsInMemory) {
     // its size: each record is listed as it is read, then let go.
     const fs::path spool = dir / "many.tsr";
     {
-        std::ofstream out(spool, std::ios::binary);
-        auto record = [&](const char* head, const std::string& payload) {
-            int64_t length = static_cast<int64_t>(payload.size());
-            out << '\x1b' << head;
-            out.write(reinterpret_cast<const char*>(&length), 8);
-            out << payload;
-        };
-        out << "\x1bMndTESSERA V001.00100000020545072696E74657242696E496E74656C";
-        record("MndBgnJob  Print   ", "V001.000");
-        record("SkpSrtJbDefSetup   ", "");
-        record("SkpStpJbDef        ", "");
+        SpoolWriter out(spool);
+        out.record("MndBgnJob  Print   ", "V001.000");
+        out.record("SkpSrtJbDefSetup   ", "");
+        out.record("SkpStpJbDef        ", "");
         for (int i = 0; i < 1000000; ++i)
-            record("SkpPgRotateNone    ", "");
-        record("MndEndJob          ", "");
+            out.record("SkpPgRotateNone    ", "");
+        out.record("MndEndJob          ", "");
     }
     const long fileKb = static_cast<long>(fs::file_size(spool) / 1024);
     ChildRun run = program(VXTESSERA_PATH, {spool.string()});
@@ -318,19 +329,12 @@ TEST_F(HostileInputsTest, ListingOfALongTextOfControlCharactersKeepsNoEscapedCop
     // 80 MB of escapes, written out as they are made, never held whole.
     const fs::path spool = dir / "long.tsr";
     {
-        std::ofstream out(spool, std::ios::binary);
-        auto record = [&](const char* head, const std::string& payload) {
-            int64_t length = static_cast<int64_t>(payload.size());
-            out << '\x1b' << head;
-            out.write(reinterpret_cast<const char*>(&length), 8);
-            out << payload;
-        };
-        out << "\x1bMndTESSERA V001.00100000020545072696E74657242696E496E74656C";
-        record("MndBgnJob  Print   ", "V001.000");
-        record("SkpSrtJbDefSetup   ", "");
-        record("SkpJbID    JobName ", std::string(40000000, '\0'));
-        record("SkpStpJbDef        ", "");
-        record("MndEndJob          ", "");
+        SpoolWriter out(spool);
+        out.record("MndBgnJob  Print   ", "V001.000");
+        out.record("SkpSrtJbDefSetup   ", "");
+        out.record("SkpJbID    JobName ", std::string(40000000, '\0'));
+        out.record("SkpStpJbDef        ", "");
+        out.record("MndEndJob          ", "");
     }
     ChildRun run = program(VXTESSERA_PATH, {spool.string()});
     ASSERT_TRUE(run.exited(0)) << error();

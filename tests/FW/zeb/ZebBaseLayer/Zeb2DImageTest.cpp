@@ -609,43 +609,12 @@ TEST(Zeb2DImage, OpWithoutATileSizeIsRefused) {
 
 } // namespace
 
-namespace {
-
-// The pattern op for several threads: counts its calls atomically.
-class SharedPatternOp final : public ZebImageOp {
-public:
-    SharedPatternOp(int32_t width, int32_t height, ZebDataOrgPtr org)
-        : m_width(width), m_height(height), m_org(org) {}
-    bool outputInfo(ZebOpInfo& info, int32_t) override {
-        info.setWidth(m_width);
-        info.setHeight(m_height);
-        info.setDataOrg(m_org);
-        return true;
-    }
-    void process(const ZebRectBufferPtr& buffer, int32_t) override {
-        ++processCalls;
-        const auto& org = dynamic_cast<const ZebSimpleDataOrg&>(*buffer->dataOrg());
-        const ZebPixelRect& r = buffer->rect();
-        unsigned char* first = buffer->data();
-        for (int32_t y = 0; y < r.height; ++y)
-            for (int32_t x = 0; x < r.width; ++x)
-                first[org.byteOffset(x, y, 0)] = pixelValue(r.x + x, r.y + y, 0);
-    }
-    std::atomic<int> processCalls{0};
-
-private:
-    int32_t m_width, m_height;
-    ZebDataOrgPtr m_org;
-};
-
-} // namespace
-
 // Four threads on one op over a bare image (no container): tiles are made,
 // computed, read, handed over and dropped at once on every way in. Every tile
 // handed out is the computed tile of its cell, and at the end no tile is left
 // (ThreadSanitizer and AddressSanitizer watch the map).
 TEST(Zeb2DImage, FourThreadsShareABareImage) {
-    VxcSmartPtr<SharedPatternOp> op(new SharedPatternOp(512, 512, simpleOrg(128, 128)));
+    VxcSmartPtr<PatternOp> op(new PatternOp(512, 512, simpleOrg(128, 128)));
     Zeb2DImagePtr image(new Zeb2DImage(ZebTileId(0, 0, 512, 512), op, nullptr));
     ASSERT_EQ(image->tilesAcross(), 4);
     auto work = [&](int32_t worker) {
@@ -666,9 +635,8 @@ TEST(Zeb2DImage, FourThreadsShareABareImage) {
                     break;
                 }
                 case 2: // the tile's memory may be handed over
-                    pixels = ZebRectBufferPtr(
-                        new ZebRectBuffer(image->dataOrg(), c * 128, r * 128, 128, 128, nullptr,
-                                          true));
+                    pixels = ZebRectBufferPtr(new ZebRectBuffer(image->dataOrg(), c * 128, r * 128,
+                                                                128, 128, nullptr, true));
                     image->fillRWBuffer(pixels, true);
                     break;
                 default: // across four tiles

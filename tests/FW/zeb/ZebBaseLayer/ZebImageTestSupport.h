@@ -3,6 +3,8 @@
 // transform graph's.
 #pragma once
 
+#include <atomic>
+
 #include "Zeb2DImage.h"
 #include "ZebContainerBase.h"
 #include "ZebError.h"
@@ -44,7 +46,8 @@ public:
         return acceptBuffers && ZebImageOp::acceptsBuffer(buffer, resolution);
     }
 
-    int processCalls = 0;
+    // Counted atomically: several threads may compute tiles of one op.
+    std::atomic<int> processCalls{0};
     bool acceptBuffers = true;
     bool valid = true;
     int32_t errorCode = 0;
